@@ -8,7 +8,9 @@ namespace hokc {
 inline constexpr int TaskCount = 60;
 
 // Number of answer options of task 1..60: six on tasks 1-24, eight from task 25 on.
-constexpr int OptionCount(int task) { return task >= 25 ? 8 : 6; }
+constexpr int OptionCount(int task) {
+    return task >= 25 ? 8 : 6;
+}
 
 // The correct option of every task, entry n for task n. Validation of where the values come
 // from is the content layer's job; the examination only reads them.

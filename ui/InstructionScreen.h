@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+namespace hokc {
+
+// Panel "paInstr": the instruction with its worked example, and after the finish the end screen.
+class InstructionScreen final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InstructionScreen)
+
+public:
+    explicit InstructionScreen(const QImage& examplePicture, QWidget* parent = nullptr);
+    ~InstructionScreen() override;
+
+    // The instruction screen as the form defines it: caption "Инструкция", the 21 lines in
+    // Courier New 19 px, left-aligned, the example panel shown; the focus on the memo.
+    void ShowInstruction();
+    // The end screen's own steps: the example hidden, the caption "Задание выполнено", the memo
+    // emptied, restyled (32 px bold blue, centred) and given the 7 end lines; focus on the memo.
+    void ShowEndScreen();
+
+signals:
+    // bbTest was clicked.
+    void startTestRequested();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+}  // namespace hokc

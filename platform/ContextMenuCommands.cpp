@@ -1,0 +1,53 @@
+#include "ContextMenuCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QWidget>
+
+namespace hokc {
+
+ContextMenuCommands* ContextMenuCommands::For(QWidget* window) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (auto* existing =
+            window->findChild<ContextMenuCommands*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new ContextMenuCommands(window);
+}
+
+ContextMenuCommands::ContextMenuCommands(QWidget* window)
+    : QObject(window), m_window(window), m_menu(new QMenu(window)) {
+    m_menu->setObjectName(QStringLiteral("SystemMenu"));
+    // Child widgets (an edit field has its own menu) see the event after the application's filters.
+    qApp->installEventFilter(this);
+}
+
+void ContextMenuCommands::Append(int command, const QString& text,
+                                 std::function<void(int)> onCommand) {
+    m_menu->addSeparator();
+    QAction* action = m_menu->addAction(text);
+    connect(action, &QAction::triggered, this, [command, onCommand = std::move(onCommand)] {
+        if (onCommand) {
+            onCommand(command);
+        }
+    });
+}
+
+bool ContextMenuCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ContextMenu || m_window == nullptr || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != m_window || m_menu->isEmpty()) {
+        return false;
+    }
+    m_menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    event->accept();
+    return true;
+}
+
+}  // namespace hokc

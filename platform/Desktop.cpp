@@ -1,0 +1,25 @@
+#include "Desktop.h"
+
+#include <QGuiApplication>
+
+#include "DesktopFactories.h"
+#include "MouseTarget.h"
+
+namespace hokc {
+
+std::unique_ptr<Desktop> CreateDesktop(std::function<QUrl(QStringView)> soundLookup) {
+    if (auto native = CreateNativeDesktop(soundLookup)) {
+        return native;
+    }
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return CreateNullDesktop(soundLookup, wayland);
+}
+
+void MoveMouseTo(Desktop& desktop, int x, int y) {
+    const QSize screen = desktop.ScreenSize();
+    const MouseTarget target = ComputeMouseTarget(x, y, screen.width(), screen.height());
+    // mouse_event takes the values as 32-bit integers, unclamped.
+    desktop.MouseEvent(static_cast<int>(target.Dx), static_cast<int>(target.Dy));
+}
+
+}  // namespace hokc

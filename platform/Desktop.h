@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QKeyEvent>
+#include <QSize>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace hokc {
+
+// What the window asks of the desktop it runs on. One implementation per platform, a do-nothing
+// default and a fake for tests; no call reports failure.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // Plays a sound by name ("ID_start", "ID_Finish") asynchronously; a failure is silent.
+    virtual void PlaySound(const QString& name) = 0;
+    // Activates a keyboard layout by identifier: "00000409" (US English), "00000419" (Russian).
+    virtual void LoadKeyboardLayout(const QString& identifier) = 0;
+    virtual void HideTaskbar() = 0;
+    virtual void ShowTaskbar() = 0;
+    // Appends a separator and the item `text` with `command` to the window's system menu; choosing
+    // the item calls onCommand(command) (on X11: the window's context menu, right click anywhere in
+    // it).
+    virtual void AppendSystemMenuItem(QWidget* window, int command, const QString& text,
+                                      std::function<void(int)> onCommand) = 0;
+    // Moves the pointer to the normalised absolute position dx, dy (0..65535 scale, not clamped).
+    virtual void MouseEvent(int dx, int dy) = 0;
+    virtual QSize ScreenSize() const = 0;  // primary screen in pixels
+    // The Windows virtual-key code of a key-down: by physical key; 0 when none.
+    virtual int VirtualKey(const QKeyEvent& event) const = 0;
+};
+
+// Chosen by CMake per OS and at run time by Qt's platform plugin (xcb -> X11, else do-nothing).
+// soundLookup maps a sound name to a URL QSoundEffect can play (a qrc: URL); empty when unknown.
+std::unique_ptr<Desktop> CreateDesktop(std::function<QUrl(QStringView)> soundLookup);
+
+// Places the pointer on screen pixel x, y of the primary screen.
+void MoveMouseTo(Desktop& desktop, int x, int y);
+
+}  // namespace hokc

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <functional>
+
+class QSoundEffect;
+
+namespace hokc {
+
+// Plays the program's sounds by name through Qt Multimedia. A name that cannot be found or a
+// sound that cannot be played is skipped without a word.
+class SoundPlayer final {
+public:
+    explicit SoundPlayer(std::function<QUrl(QStringView)> lookup);
+    ~SoundPlayer();
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+    void Play(const QString& name);
+
+private:
+    std::function<QUrl(QStringView)> m_lookup;
+    QHash<QString, QSoundEffect*> m_effects;
+};
+
+}  // namespace hokc

@@ -1,0 +1,237 @@
+#include "X11Display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace hokc {
+
+namespace {
+
+std::mutex gDisplaysMutex;
+std::vector<Display*> gOwnDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+    {
+        std::lock_guard lock(gDisplaysMutex);
+        if (std::find(gOwnDisplays.begin(), gOwnDisplays.end(), display) != gOwnDisplays.end()) {
+            return 0;
+        }
+    }
+    return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
+}
+
+Display* AsDisplay(void* display) {
+    return static_cast<Display*>(display);
+}
+
+}  // namespace
+
+X11Display::X11Display(const std::string& name) {
+    Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (display == nullptr) {
+        return;
+    }
+    static std::once_flag handlerInstalled;
+    std::call_once(handlerInstalled, [] { gPreviousHandler = XSetErrorHandler(OnXError); });
+    std::lock_guard lock(gDisplaysMutex);
+    gOwnDisplays.push_back(display);
+    m_display = display;
+}
+
+X11Display::~X11Display() {
+    if (m_display == nullptr) {
+        return;
+    }
+    XCloseDisplay(AsDisplay(m_display));
+    std::lock_guard lock(gDisplaysMutex);
+    std::erase(gOwnDisplays, AsDisplay(m_display));
+}
+
+std::string X11Display::Name() const {
+    return NameOf(m_display);
+}
+
+std::string X11Display::NameOf(void* display) {
+    if (display == nullptr) {
+        return {};
+    }
+    const char* name = DisplayString(AsDisplay(display));
+    return name != nullptr ? name : "";
+}
+
+bool X11Display::IsDock(WindowId window) const {
+    Display* display = AsDisplay(m_display);
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dockAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, typeAtom, 0, 64, False, XA_ATOM,
+                                          &actualType, &actualFormat, &count, &remaining, &data);
+    bool dock = false;
+    if (status == Success && data != nullptr && actualType == XA_ATOM && actualFormat == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        dock = std::find(atoms, atoms + count, dockAtom) != atoms + count;
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return dock;
+}
+
+bool X11Display::IsShown(WindowId window) const {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(AsDisplay(m_display), window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+std::vector<X11Display::WindowId> X11Display::MappedDocks() const {
+    std::vector<WindowId> docks;
+    if (m_display == nullptr) {
+        return docks;
+    }
+    Display* display = AsDisplay(m_display);
+    const auto children = [display](Window parent) {
+        Window root = 0;
+        Window parentOut = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(display, parent, &root, &parentOut, &list, &count) != 0 && list != nullptr) {
+            result.assign(list, list + count);
+        }
+        if (list != nullptr) {
+            XFree(list);
+        }
+        return result;
+    };
+    for (const Window top : children(DefaultRootWindow(display))) {
+        if (!IsShown(top)) {
+            continue;
+        }
+        if (IsDock(top)) {
+            docks.push_back(top);
+            continue;
+        }
+        for (const Window inner : children(top)) {
+            if (IsDock(inner) && IsShown(inner)) {
+                docks.push_back(inner);
+            }
+        }
+    }
+    return docks;
+}
+
+void X11Display::Unmap(const std::vector<WindowId>& windows) const {
+    if (m_display == nullptr) {
+        return;
+    }
+    for (const WindowId window : windows) {
+        XUnmapWindow(AsDisplay(m_display), window);
+    }
+    XSync(AsDisplay(m_display), False);
+}
+
+void X11Display::MapDocks(const std::vector<WindowId>& windows) const {
+    if (m_display == nullptr) {
+        return;
+    }
+    for (const WindowId window : windows) {
+        // An identifier may have been reused by another window after the dock went away.
+        if (IsDock(window)) {
+            XMapWindow(AsDisplay(m_display), window);
+        }
+    }
+    XSync(AsDisplay(m_display), False);
+}
+
+std::vector<std::string> X11Display::Layouts() const {
+    std::vector<std::string> layouts;
+    if (m_display == nullptr) {
+        return layouts;
+    }
+    Display* display = AsDisplay(m_display);
+    // rules, model, layout, variant, options: NUL-separated, as setxkbmap and the server set them.
+    const Atom namesAtom = XInternAtom(display, "_XKB_RULES_NAMES", True);
+    if (namesAtom == None) {
+        return layouts;
+    }
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, DefaultRootWindow(display), namesAtom, 0, 1024, False,
+                           XA_STRING, &actualType, &actualFormat, &count, &remaining, &data);
+    if (status == Success && data != nullptr && actualFormat == 8) {
+        const std::string_view all(reinterpret_cast<const char*>(data), count);
+        std::size_t start = 0;
+        for (int field = 0; field < 2 && start != std::string_view::npos; ++field) {
+            const std::size_t end = all.find('\0', start);
+            start = end == std::string_view::npos ? end : end + 1;
+        }
+        if (start != std::string_view::npos && start < all.size()) {
+            std::string_view field = all.substr(start);
+            field = field.substr(0, field.find('\0'));
+            while (!field.empty()) {
+                const std::size_t comma = field.find(',');
+                std::string_view layout = field.substr(0, comma);
+                while (!layout.empty() && layout.front() == ' ') {
+                    layout.remove_prefix(1);
+                }
+                while (!layout.empty() && layout.back() == ' ') {
+                    layout.remove_suffix(1);
+                }
+                layouts.emplace_back(layout);
+                if (comma == std::string_view::npos) {
+                    break;
+                }
+                field.remove_prefix(comma + 1);
+            }
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return layouts;
+}
+
+bool X11Display::LockGroupOfLayout(std::string_view layout) const {
+    const std::vector<std::string> layouts = Layouts();
+    const auto found = std::find(layouts.begin(), layouts.end(), layout);
+    if (found == layouts.end() || found - layouts.begin() >= XkbNumKbdGroups) {
+        return false;
+    }
+    const auto group = static_cast<unsigned>(found - layouts.begin());
+    const Bool locked = XkbLockGroup(AsDisplay(m_display), XkbUseCoreKbd, group);
+    XSync(AsDisplay(m_display), False);
+    return locked != False;
+}
+
+void X11Display::WarpPointer(int x, int y) const {
+    if (m_display == nullptr) {
+        return;
+    }
+    Display* display = AsDisplay(m_display);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+}
+
+std::pair<int, int> X11Display::RootSize() const {
+    if (m_display == nullptr) {
+        return {0, 0};
+    }
+    Display* display = AsDisplay(m_display);
+    return {DisplayWidth(display, DefaultScreen(display)),
+            DisplayHeight(display, DefaultScreen(display))};
+}
+
+}  // namespace hokc

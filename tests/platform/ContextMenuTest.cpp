@@ -1,0 +1,111 @@
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/ContextMenuCommands.h"
+#include "platform/Desktop.h"
+
+namespace hokc {
+namespace {
+
+const QString kAbout = QStringLiteral("О программе");
+
+class ContextMenuTest : public testing::Test {
+protected:
+    ContextMenuTest() {
+        m_window.resize(400, 300);
+        m_edit = new QLineEdit(&m_window);
+        m_edit->setGeometry(10, 10, 200, 24);
+        m_other.resize(200, 100);
+        m_window.show();
+        m_other.show();
+    }
+    ~ContextMenuTest() override {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    }
+
+    // A right click as the window system reports it, delivered as the application would.
+    static void RightClick(QWidget* widget) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                widget->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(widget, &event);
+    }
+
+    static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+    QWidget m_window;
+    QLineEdit* m_edit = nullptr;
+    QWidget m_other;
+    std::vector<int> m_delivered;
+};
+
+TEST_F(ContextMenuTest, RightClickAnywhereInTheWindowOffersTheItem) {
+    ContextMenuCommands::For(&m_window)->Append(
+        1025, kAbout, [this](int command) { m_delivered.push_back(command); });
+
+    // Over the edit field too, which has a menu of its own.
+    for (QWidget* target : {&m_window, static_cast<QWidget*>(m_edit)}) {
+        RightClick(target);
+        QMenu* menu = OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_TRUE(actions[0]->isSeparator());
+        EXPECT_EQ(actions[1]->text(), kAbout);
+        actions[1]->trigger();
+        menu->close();
+    }
+    EXPECT_EQ(m_delivered, std::vector<int>({1025, 1025}));
+}
+
+TEST_F(ContextMenuTest, OtherWindowsKeepTheirOwnMenus) {
+    ContextMenuCommands::For(&m_window)->Append(1025, kAbout, nullptr);
+    RightClick(&m_other);
+    EXPECT_EQ(OpenMenu(), nullptr);
+}
+
+TEST_F(ContextMenuTest, OneMenuPerWindowAndItGoesWithTheWindow) {
+    auto* window = new QWidget;
+    ContextMenuCommands* commands = ContextMenuCommands::For(window);
+    EXPECT_EQ(ContextMenuCommands::For(window), commands);
+    commands->Append(1025, kAbout, nullptr);
+    commands->Append(1026, QStringLiteral("x"), nullptr);
+    EXPECT_EQ(commands->Menu()->actions().size(), 4);
+    delete window;
+    // The filter left with the window: a right click elsewhere still works as before.
+    RightClick(&m_other);
+    EXPECT_EQ(OpenMenu(), nullptr);
+}
+
+// Offscreen is neither X11 nor Windows: the do-nothing desktop, which still offers the item.
+TEST_F(ContextMenuTest, DefaultDesktopChangesNothingButOffersTheItem) {
+    std::unique_ptr<Desktop> desktop = CreateDesktop([](QStringView) { return QUrl(); });
+    ASSERT_NE(desktop, nullptr);
+    desktop->PlaySound(QStringLiteral("ID_start"));  // unknown: skipped silently
+    desktop->LoadKeyboardLayout(QStringLiteral("00000419"));
+    desktop->HideTaskbar();
+    desktop->ShowTaskbar();
+    MoveMouseTo(*desktop, 1000, 120);
+    EXPECT_FALSE(desktop->ScreenSize().isEmpty());
+
+    desktop->AppendSystemMenuItem(&m_window, 1025, kAbout,
+                                  [this](int command) { m_delivered.push_back(command); });
+    RightClick(m_edit);
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().constLast()->trigger();
+    EXPECT_EQ(m_delivered, std::vector<int>({1025}));
+
+    const QKeyEvent shiftOne(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier);
+    EXPECT_EQ(desktop->VirtualKey(shiftOne), 49);
+}
+
+}  // namespace
+}  // namespace hokc

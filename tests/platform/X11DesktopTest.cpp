@@ -1,0 +1,244 @@
+// The X11 desktop on a real X server of the test's own (Xvfb), driven through the probe program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <thread>
+
+#include "X11TestSupport.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace hokc::test {
+namespace {
+
+class X11DesktopTest : public testing::Test {
+protected:
+    // Starts a server of the given size and connects to it; skips when Xvfb is missing.
+    void StartServer(int width = 1024, int height = 768) {
+        // Our connection goes first: Xlib ends the process when its server disappears.
+        if (m_display != nullptr) {
+            XCloseDisplay(m_display);
+            m_display = nullptr;
+        }
+        m_server = std::make_unique<XvfbServer>();
+        std::string error;
+        if (!m_server->Start(width, height, &error)) {
+            if (FindExecutable("Xvfb").empty()) {
+                GTEST_SKIP() << error;
+            }
+            FAIL() << error;
+        }
+        // Also keeps the server from resetting between the probe's connections.
+        m_display = XOpenDisplay(m_server->Display().c_str());
+        ASSERT_NE(m_display, nullptr);
+    }
+
+    void TearDown() override {
+        if (m_display != nullptr) {
+            XCloseDisplay(m_display);
+        }
+    }
+
+    void StartProbe(ProbeProcess& probe) {
+        std::string error;
+        ASSERT_TRUE(probe.Start(m_server->Display(), &error)) << error;
+    }
+
+    Window MakeWindow(bool dock, bool mapped) {
+        const Window window =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1024, 30, 0, 0, 0);
+        const Atom type = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom value = XInternAtom(
+            m_display, dock ? "_NET_WM_WINDOW_TYPE_DOCK" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+        XChangeProperty(m_display, window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+        if (mapped) {
+            XMapWindow(m_display, window);
+        }
+        XSync(m_display, False);
+        return window;
+    }
+
+    bool IsMapped(Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_display, window, &attributes);
+        return attributes.map_state != IsUnmapped;
+    }
+
+    // The watchdog acts when it notices that the process has gone: wait for that, within reason.
+    bool BecomesMapped(Window window) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!IsMapped(window)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    void SetLayouts(const std::string& layouts) {
+        ASSERT_EQ(RunOnDisplay(m_server->Display(), {"setxkbmap", "-layout", layouts}), 0)
+            << "setxkbmap (package x11-xkb-utils) is needed";
+    }
+
+    void LockGroup(unsigned group) {
+        XkbLockGroup(m_display, XkbUseCoreKbd, group);
+        XSync(m_display, False);
+    }
+
+    int LockedGroup() {
+        XkbStateRec state{};
+        XkbGetState(m_display, XkbUseCoreKbd, &state);
+        return state.locked_group;
+    }
+
+    std::pair<int, int> Pointer() {
+        Window root = 0;
+        Window child = 0;
+        int x = -1;
+        int y = -1;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &windowX,
+                      &windowY, &mask);
+        return {x, y};
+    }
+
+    std::unique_ptr<XvfbServer> m_server;
+    Display* m_display = nullptr;
+};
+
+TEST_F(X11DesktopTest, HidesExactlyTheMappedDocksAndShowsThemAgain) {
+    StartServer();
+    const Window dock = MakeWindow(true, true);
+    const Window hiddenDock = MakeWindow(true, false);
+    const Window normal = MakeWindow(false, true);
+    ProbeProcess probe;
+    StartProbe(probe);
+
+    ASSERT_EQ(probe.Ask("hide"), "ok");
+    EXPECT_FALSE(IsMapped(dock));
+    EXPECT_TRUE(IsMapped(normal));
+
+    ASSERT_EQ(probe.Ask("show"), "ok");
+    EXPECT_TRUE(IsMapped(dock));
+    EXPECT_FALSE(IsMapped(hiddenDock)) << "a dock that was not shown before is left alone";
+
+    // Hidden again, then the program ends normally without showing it itself.
+    ASSERT_EQ(probe.Ask("hide"), "ok");
+    EXPECT_FALSE(IsMapped(dock));
+    ASSERT_EQ(probe.Ask("quit"), "ok");
+    EXPECT_TRUE(BecomesMapped(dock));
+    EXPECT_FALSE(IsMapped(hiddenDock));
+}
+
+TEST_F(X11DesktopTest, DocksComeBackWhenTheProcessIsEndedBySignal) {
+    StartServer();
+    const Window dock = MakeWindow(true, true);
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL, SIGSEGV}) {
+        SCOPED_TRACE(strsignal(signal));
+        ProbeProcess probe;
+        StartProbe(probe);
+        ASSERT_EQ(probe.Ask("hide"), "ok");
+        ASSERT_FALSE(IsMapped(dock));
+        ASSERT_TRUE(probe.KillAndWait(signal));
+        EXPECT_TRUE(BecomesMapped(dock));
+    }
+}
+
+TEST_F(X11DesktopTest, KeyboardLayoutLocksTheGroupOfItsLayout) {
+    StartServer();
+    struct Case {
+        const char* Layouts;
+        unsigned StartGroup;
+        const char* Identifier;
+        int Group;
+    };
+    const Case cases[] = {
+        {"us,ru", 0, "00000419", 1},
+        {"us,ru", 1, "00000409", 0},
+        {"ru,us", 0, "00000409", 1},
+        {"ru,us", 1, "00000419", 0},
+        // Not configured or not known: nothing changes.
+        {"us", 0, "00000419", 0},
+        {"de,ru", 0, "00000409", 0},
+        {"us,ru", 1, "00000407", 1},
+    };
+    ProbeProcess probe;
+    StartProbe(probe);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Layouts) + " " + c.Identifier);
+        SetLayouts(c.Layouts);
+        LockGroup(c.StartGroup);
+        ASSERT_EQ(probe.Ask(std::string("layout ") + c.Identifier), "ok");
+        EXPECT_EQ(LockedGroup(), c.Group);
+    }
+}
+
+TEST_F(X11DesktopTest, PointerLandsOnThePixelTheNormalisedPositionDenotes) {
+    struct Case {
+        int Width, Height, X, Y, PixelX, PixelY;
+    };
+    const Case cases[] = {
+        // 63999 * 1024 >> 16 = 999: the pixel Windows itself would choose.
+        {1024, 768, 1000, 120, 999, 120},
+        {1024, 768, 0, 0, 0, 0},
+        {1024, 768, 512, 384, 512, 384},
+        {1280, 720, 1000, 120, 999, 119},
+        // Beyond the screen's right edge: the server keeps the pointer on the last column.
+        {800, 600, 1000, 120, 799, 119},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " (" +
+                     std::to_string(c.X) + ", " + std::to_string(c.Y) + ")");
+        if (m_server == nullptr || m_display == nullptr ||
+            DisplayWidth(m_display, DefaultScreen(m_display)) != c.Width ||
+            DisplayHeight(m_display, DefaultScreen(m_display)) != c.Height) {
+            StartServer(c.Width, c.Height);
+            if (IsSkipped()) {
+                return;
+            }
+        }
+        ProbeProcess probe;
+        StartProbe(probe);
+        EXPECT_EQ(probe.Ask("screen"), std::to_string(c.Width) + " " + std::to_string(c.Height));
+        ASSERT_EQ(probe.Ask("mouse " + std::to_string(c.X) + " " + std::to_string(c.Y)), "ok");
+        EXPECT_EQ(Pointer(), std::make_pair(c.PixelX, c.PixelY));
+    }
+}
+
+// By the physical key: neither Shift nor the layout changes the code of a digit key. Keycode 94
+// (the key between left Shift and Z) tells the physical mapping from one by the typed symbol.
+TEST_F(X11DesktopTest, KeysGiveTheirVirtualKeyUnderBothLayouts) {
+    StartServer();
+    SetLayouts("us,ru");
+    ProbeProcess probe;
+    StartProbe(probe);
+    ASSERT_EQ(probe.Ask("window"), "ok");
+    const std::vector<std::string> keys = {"1", "shift+1", "KP_1", "F1", "Return", "Escape", "94"};
+    const std::vector<std::string> expected = {"key 49", "key 49", "key 97", "key 112",
+                                               "key 13", "key 27", "key 226"};
+    for (const auto& [identifier, group] : {std::pair{"00000409", 0}, std::pair{"00000419", 1}}) {
+        SCOPED_TRACE(identifier);
+        ASSERT_EQ(probe.Ask(std::string("layout ") + identifier), "ok");
+        ASSERT_EQ(LockedGroup(), group);
+        std::vector<std::string> command = {"xdotool", "key", "--delay", "20"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        ASSERT_EQ(RunOnDisplay(m_server->Display(), command), 0) << "xdotool is needed";
+        std::vector<std::string> got;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            got.push_back(probe.ReadLine());
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(LockedGroup(), group);
+    }
+}
+
+}  // namespace
+}  // namespace hokc::test

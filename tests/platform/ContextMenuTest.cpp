@@ -86,9 +86,17 @@ TEST_F(ContextMenuTest, OneMenuPerWindowAndItGoesWithTheWindow) {
 
 // Offscreen is neither X11 nor Windows: the do-nothing desktop, which still offers the item.
 TEST_F(ContextMenuTest, DefaultDesktopChangesNothingButOffersTheItem) {
-    std::unique_ptr<Desktop> desktop = CreateDesktop([](QStringView) { return QUrl(); });
+    // A sound that is not there, and one whose file is missing: both skipped without a word.
+    std::unique_ptr<Desktop> desktop = CreateDesktop([](QStringView name) {
+        return name == QLatin1String("ID_Finish")
+                   ? QUrl::fromLocalFile(QStringLiteral("/nonexistent/finish.wav"))
+                   : QUrl();
+    });
     ASSERT_NE(desktop, nullptr);
-    desktop->PlaySound(QStringLiteral("ID_start"));  // unknown: skipped silently
+    desktop->PlaySound(QStringLiteral("ID_start"));
+    desktop->PlaySound(QStringLiteral("ID_Finish"));
+    desktop->PlaySound(QStringLiteral("ID_Finish"));
+    QCoreApplication::processEvents();
     desktop->LoadKeyboardLayout(QStringLiteral("00000419"));
     desktop->HideTaskbar();
     desktop->ShowTaskbar();

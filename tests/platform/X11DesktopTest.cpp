@@ -240,5 +240,23 @@ TEST_F(X11DesktopTest, KeysGiveTheirVirtualKeyUnderBothLayouts) {
     }
 }
 
+// The window manager owns the X11 window menu, so the item is in the window's context menu:
+// a real right click over a child widget (an edit field, with a menu of its own) opens it.
+TEST_F(X11DesktopTest, RightClickOverAChildOffersTheSystemMenuItem) {
+    StartServer();
+    ProbeProcess probe;
+    StartProbe(probe);
+    const std::string about = "О программе";
+    ASSERT_EQ(probe.Ask("menu " + about), "ok");
+    ASSERT_EQ(
+        RunOnDisplay(m_server->Display(), {"xdotool", "mousemove", "100", "60", "click", "3"}), 0);
+    // Qt hides the leading separator; it is there, as on Windows.
+    EXPECT_EQ(probe.ReadLine(), "popup -|" + about);
+    ASSERT_EQ(
+        RunOnDisplay(m_server->Display(), {"xdotool", "key", "--delay", "20", "Down", "Return"}),
+        0);
+    EXPECT_EQ(probe.ReadLine(), "command 1025");
+}
+
 }  // namespace
 }  // namespace hokc::test

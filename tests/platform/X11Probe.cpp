@@ -1,11 +1,17 @@
 // A small program on the real X11 platform that the platform tests drive line by line through
 // its standard input: it does what a command asks of the desktop and answers on its output.
-//   hide | show | layout <identifier> | mouse <x> <y> | screen | window | quit
+//   hide | show | layout <identifier> | mouse <x> <y> | screen | window | menu <text> | quit
 // After "window" it shows a focused window and reports each key press as "key <virtual key>".
+// After "menu" it shows a window with an edit field and the system-menu item <text>; it reports
+// an opened popup menu as "popup <its items>" and a chosen item as "command <command>".
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -56,6 +62,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<hokc::Desktop> desktop =
         hokc::CreateDesktop([](QStringView) { return QUrl(); });
     KeyWindow window(*desktop);
+    QWidget menuWindow;
+    QTimer popupWatch;
+    popupWatch.setInterval(10);
+    QObject::connect(&popupWatch, &QTimer::timeout, &app, [&popupWatch] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            popupWatch.stop();
+            QStringList items;
+            for (const QAction* action : menu->actions()) {
+                items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+            }
+            Answer(QStringLiteral("popup ") + items.join(QLatin1Char('|')));
+        }
+    });
 
     std::string pending;
     const auto run = [&](const QString& line) {
@@ -81,6 +100,20 @@ int main(int argc, char** argv) {
                 Answer(QStringLiteral("inactive"));
                 return;
             }
+        } else if (command == QLatin1String("menu")) {
+            menuWindow.setGeometry(0, 0, 400, 300);
+            auto* edit = new QLineEdit(&menuWindow);
+            edit->setGeometry(50, 50, 200, 30);
+            desktop->AppendSystemMenuItem(
+                &menuWindow, 1025, line.section(QLatin1Char(' '), 1),
+                [](int chosen) { Answer(QStringLiteral("command %1").arg(chosen)); });
+            menuWindow.show();
+            menuWindow.activateWindow();
+            if (!QTest::qWaitForWindowActive(&menuWindow)) {
+                Answer(QStringLiteral("inactive"));
+                return;
+            }
+            popupWatch.start();
         } else if (command == QLatin1String("quit")) {
             QCoreApplication::exit(0);
         } else {

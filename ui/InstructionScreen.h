@@ -27,6 +27,8 @@ signals:
     void startTestRequested();
 
 private:
+    void RestoreInstruction();
+
     struct Private;
     std::unique_ptr<Private> m_d;
 };

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace hokc {
 
@@ -37,10 +38,20 @@ public:
     // The F1 key: the same as a click on btFinishTest, also while it is disabled.
     void btFinishTestClick();
 
+    // How often the picture source was asked: once per task for the window's life.
+    int PictureSourceCalls() const;
+
 signals:
     void finishRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void sbAnswerSelectClick();
+    void sbTaskSelectClick(int task);
+    void ShowCurrentTask();
+
     struct Private;
     std::unique_ptr<Private> m_d;
 };

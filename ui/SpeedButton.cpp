@@ -15,8 +15,6 @@ SpeedButton::~SpeedButton() = default;
 
 void SpeedButton::SetGroup(SpeedButtonGroup* group) {
     m_group = group;
-    // QAbstractButton calls nextCheckState() on a click only for checkable buttons.
-    setCheckable(group != nullptr);
     if (group)
         group->Add(this);
 }
@@ -49,9 +47,11 @@ void SpeedButton::SetColor(const QColor& color) {
 }
 
 void SpeedButton::nextCheckState() {
+    if (!m_group)
+        return;
     if (!m_down)
         ApplyDown(true);
-    else if (m_group && m_group->AllowAllUp())
+    else if (m_group->AllowAllUp())
         ApplyDown(false);
 }
 

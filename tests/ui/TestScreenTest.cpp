@@ -389,7 +389,19 @@ TEST_F(TestScreenTest, ComingBackShowsWhatWasRecorded) {
     EXPECT_EQ(TaskButton(2)->Color(), kRed);
 }
 
+// The task arguments of the SelectTask commands that ran.
+class SelectRecorder final : public ExaminationObserver {
+public:
+    void CommandRan(const Examination&, const ExaminationEvent& event) override {
+        if (event.Kind == CommandKind::Select)
+            selected.push_back(event.Argument);
+    }
+    std::vector<int> selected;
+};
+
 TEST_F(TestScreenTest, ClickOnTheCurrentTasksDownButtonReleasesItAndKeepsTheTask) {
+    SelectRecorder recorder;
+    exam.SetObserver(&recorder);
     StartTest();
     Key(VK_ENTER);
     Key(VK_ENTER);
@@ -416,6 +428,8 @@ TEST_F(TestScreenTest, ClickOnTheCurrentTasksDownButtonReleasesItAndKeepsTheTask
     EXPECT_EQ(exam.CurrentTask(), 4);
     EXPECT_EQ(DownTasks(), std::vector<int>{4});
     EXPECT_DOUBLE_EQ(exam.Task(3).Time, 6.0);
+    EXPECT_EQ(recorder.selected, (std::vector<int>{0, 3, 0}));
+    exam.SetObserver(nullptr);
 }
 
 TEST_F(TestScreenTest, EnterOnTask60ShowsTask1) {
@@ -513,6 +527,43 @@ TEST_F(TestScreenTest, PictureIsStretchedOpaqueAndAskedForOnce) {
     EXPECT_EQ(drawn.pixel(ColumnOf(7), 10), qRgb(0, 0, 0));
     EXPECT_EQ(drawn.pixel(ColumnOf(7) + 20, 10), qRgb(255, 255, 255));
     EXPECT_EQ(drawn.pixel(792, 561), qRgb(255, 255, 255));
+}
+
+// Counts the paint events of every widget it watches.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* root) {
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++counts[watched->objectName()];
+        return false;
+    }
+    std::map<QString, int> counts;
+};
+
+TEST_F(TestScreenTest, AKeyRepaintsOnlyWhatItChanges) {
+    StartTest();
+    QTest::qWait(1);
+    PaintCounter painted(screen);
+    Key('3');
+    QTest::qWait(1);
+    EXPECT_EQ(painted.counts.count(QStringLiteral("ImageTask")), 0u);
+    EXPECT_EQ(painted.counts.count(QStringLiteral("TaskButton2")), 0u);
+    EXPECT_EQ(painted.counts.count(QStringLiteral("AnswerButton4")), 0u);
+    EXPECT_EQ(painted.counts.count(QStringLiteral("btFinishTest")), 0u);
+    EXPECT_EQ(painted.counts.count(QStringLiteral("AnswerButton3")), 1u);
+    EXPECT_EQ(painted.counts.count(QStringLiteral("TaskButton1")), 1u);
+
+    painted.counts.clear();
+    Key(VK_ENTER);
+    QTest::qWait(1);
+    EXPECT_EQ(painted.counts.count(QStringLiteral("ImageTask")), 1u);
+    for (int task = 3; task <= TaskCount; ++task)
+        EXPECT_EQ(painted.counts.count(QStringLiteral("TaskButton%1").arg(task)), 0u) << task;
+    EXPECT_EQ(painted.counts.count(QStringLiteral("sbEnterTask")), 0u);
 }
 
 TEST_F(TestScreenTest, TaskButtonGroupAndAnswerGroupBehaviour) {

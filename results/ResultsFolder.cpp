@@ -1,0 +1,373 @@
+#include "results/ResultsFolder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "results/Csv.h"
+#include "results/Journal.h"
+#include "results/JournalReplay.h"
+#include "results/ReportName.h"
+#include "results/ResultsRegister.h"
+
+namespace hokc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxNameNumber = 9999;
+constexpr std::string_view kReportExtension = ".txt";
+constexpr std::string_view kDamagedSuffix = ".damaged";
+
+std::string Joined(const std::vector<std::string>& lines, std::size_t from = 0) {
+    std::string text;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        text += lines[i];
+        text += '\n';
+    }
+    return text;
+}
+
+// The code is UTF-8 whatever the system's own encoding of file names.
+fs::path Utf8Path(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+std::string PathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool ReadWholeFile(const fs::path& file, std::string& text, bool& missing, std::string& error) {
+    text.clear();
+    missing = false;
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    if (!exists) {
+        missing = true;
+        return true;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot be opened for reading";
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot be read";
+        return false;
+    }
+    text = std::move(buffer).str();
+    return true;
+}
+
+ResultsFolder::ResultsFolder(fs::path folder, DurableFiles& files, FailureHandler onFailure)
+    : m_folder(std::move(folder)), m_files(files), m_onFailure(std::move(onFailure)) {}
+
+void ResultsFolder::Fail(const fs::path& path, const std::string& reason) {
+    if (m_onFailure)
+        m_onFailure(path, reason);
+}
+
+bool ResultsFolder::Write(const fs::path& file, DurableFiles::Mode mode,
+                          std::span<const std::string_view> pieces) {
+    std::string error;
+    if (m_files.Write(file, mode, pieces, true, error) == DurableFiles::Status::Ok)
+        return true;
+    Fail(file, error.empty() ? "the file is already there" : error);
+    return false;
+}
+
+bool ResultsFolder::WriteLines(const fs::path& file, DurableFiles::Mode mode,
+                               const std::vector<std::string>& lines) {
+    const std::string text = Joined(lines);
+    const std::string_view piece = text;
+    return Write(file, mode, {&piece, 1});
+}
+
+bool ResultsFolder::SyncFolder() {
+    std::string error;
+    if (m_files.SyncFolder(m_folder, error))
+        return true;
+    Fail(m_folder, error);
+    return false;
+}
+
+bool ResultsFolder::Remove(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (ec) {
+        Fail(file, ec.message());
+        return false;
+    }
+    return SyncFolder();
+}
+
+bool ResultsFolder::EnsureFolder() {
+    std::error_code ec;
+    if (fs::is_directory(m_folder, ec))
+        return true;
+    const bool created = fs::create_directories(m_folder, ec);
+    if (ec || !fs::is_directory(m_folder)) {
+        Fail(m_folder, ec ? ec.message() : "is not a folder");
+        return false;
+    }
+    if (created) {
+        // Owner-only where the system has such permissions; elsewhere it keeps the folder writable.
+        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+        if (ec) {
+            Fail(m_folder, ec.message());
+            return false;
+        }
+        std::string error;
+        if (m_folder.has_parent_path() && !m_files.SyncFolder(m_folder.parent_path(), error)) {
+            Fail(m_folder.parent_path(), error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::string& code,
+                                     const std::vector<std::string>& headerLines,
+                                     const std::string& startLine) {
+    m_active = true;
+    m_report.clear();
+    m_journal.clear();
+    m_reportOk = false;
+    m_journalOk = false;
+    m_journalQueue.clear();
+    if (!EnsureFolder())
+        return;
+
+    const std::string header = Joined(headerLines);
+    for (int number = 1; number <= kMaxNameNumber; ++number) {
+        const std::string base = ReportBaseName(start, code, number);
+        const fs::path report = m_folder / Utf8Path(base + std::string(kReportExtension));
+        fs::path journal = report;
+        journal.replace_extension(JournalExtension);
+        std::error_code ec;
+        if (fs::exists(journal, ec))
+            continue;  // a journal left behind keeps its name until it is recovered
+        std::string error;
+        const std::string_view piece = header;
+        const DurableFiles::Status status =
+            m_files.Write(report, DurableFiles::Mode::CreateNew, {&piece, 1}, true, error);
+        if (status == DurableFiles::Status::Exists)
+            continue;
+        if (status == DurableFiles::Status::Failed) {
+            Fail(report, error);
+            return;
+        }
+        m_report = report;
+        m_journal = journal;
+        m_reportOk = true;
+        const std::string first = JournalFileStart();
+        const std::string_view pieces[] = {first, startLine};
+        m_journalOk = Write(journal, DurableFiles::Mode::CreateNew, pieces);
+        SyncFolder();
+        return;
+    }
+    Fail(m_folder, "no free file name for the examination's report");
+}
+
+void ResultsFolder::AppendJournal(std::string line) {
+    if (m_active && m_journalOk)
+        m_journalQueue.push_back(std::move(line));
+}
+
+void ResultsFolder::SyncJournal() {
+    if (m_journalQueue.empty())
+        return;
+    std::vector<std::string_view> pieces(m_journalQueue.begin(), m_journalQueue.end());
+    m_journalOk = Write(m_journal, DurableFiles::Mode::Append, pieces);
+    m_journalQueue.clear();
+}
+
+void ResultsFolder::AppendReport(const std::vector<std::string>& lines) {
+    if (m_active && m_reportOk)
+        m_reportOk = WriteLines(m_report, DurableFiles::Mode::Append, lines);
+}
+
+void ResultsFolder::FinishExamination(std::string finishLine,
+                                      const std::vector<std::string>& finalLines,
+                                      const std::string& registerRow) {
+    if (!m_active)
+        return;
+    AppendJournal(std::move(finishLine));
+    SyncJournal();
+    AppendReport(finalLines);
+    m_active = false;
+    if (!EnsureFolder())
+        return;
+    const bool rowSaved = AppendRegisterRow(registerRow);
+    if (m_reportOk && rowSaved && !m_journal.empty())
+        Remove(m_journal);
+}
+
+bool ResultsFolder::RepairRegister() {
+    const fs::path file = m_folder / RegisterFileName;
+    std::string text;
+    bool missing = false;
+    std::string error;
+    if (!ReadWholeFile(file, text, missing, error)) {
+        Fail(file, error);
+        return false;
+    }
+    const std::size_t complete = CompleteRecordsLength(text);
+    if (missing || complete == text.size())
+        return true;
+    const std::string tail = text.substr(complete) + "\r\n";
+    const std::string_view piece = tail;
+    if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend,
+               {&piece, 1}))
+        return false;
+    std::error_code ec;
+    fs::resize_file(file, complete, ec);
+    if (ec) {
+        Fail(file, ec.message());
+        return false;
+    }
+    return Write(file, DurableFiles::Mode::Append, {}) && SyncFolder();
+}
+
+bool ResultsFolder::AppendRegisterRow(const std::string& row) {
+    if (!RepairRegister())
+        return false;
+    const fs::path file = m_folder / RegisterFileName;
+    std::error_code ec;
+    const bool fresh = !fs::exists(file, ec) || fs::file_size(file, ec) == 0;
+    const std::string text = fresh ? RegisterHeader() + row : row;
+    const std::string_view piece = text;
+    if (!Write(file, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
+        return false;
+    return !fresh || SyncFolder();
+}
+
+int ResultsFolder::RecoverInterrupted(const AnswerKey& key, const RegionalSettings& settings) {
+    std::error_code ec;
+    if (!fs::is_directory(m_folder, ec))
+        return 0;
+    RepairRegister();
+    std::vector<fs::path> journals;
+    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == JournalExtension && it->is_regular_file(ec))
+            journals.push_back(it->path());
+    }
+    if (ec) {
+        Fail(m_folder, ec.message());
+        return 0;
+    }
+    std::sort(journals.begin(), journals.end());
+    int recovered = 0;
+    for (const fs::path& journal : journals) {
+        if (RecoverJournal(journal, key, settings))
+            ++recovered;
+    }
+    return recovered;
+}
+
+bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key,
+                                   const RegionalSettings& settings) {
+    std::string text;
+    bool missing = false;
+    std::string error;
+    if (!ReadWholeFile(journal, text, missing, error)) {
+        Fail(journal, error);
+        return false;
+    }
+    const JournalParse parse = ParseJournal(text, JournalEnd::DropUnfinished);
+    const ReplayOutcome outcome = ReplayJournal(parse.Events, key, settings, true);
+    fs::path report = journal;
+    report.replace_extension(kReportExtension);
+
+    if (outcome.Started) {
+        std::vector<std::string> lines = outcome.Lines;
+        if (!outcome.Finished || outcome.FinishedByReplay)
+            lines.emplace_back(InterruptedLine);
+        if (!CompleteReport(report, lines))
+            return false;
+        if (outcome.Finished) {
+            if (!RepairRegister())
+                return false;
+            const fs::path registerFile = m_folder / RegisterFileName;
+            std::string registerText;
+            if (!ReadWholeFile(registerFile, registerText, missing, error)) {
+                Fail(registerFile, error);
+                return false;
+            }
+            const RegisterRow& row = outcome.Row;
+            if (!RegisterHasRow(registerText, row.Start, row.Code, row.Name) &&
+                !AppendRegisterRow(FormatRegisterRow(row, settings)))
+                return false;
+        }
+    }
+    // A journal that could not be read to its end is kept for a person to look at.
+    if (!parse.Ok) {
+        fs::path damaged = journal;
+        damaged += kDamagedSuffix;
+        std::error_code ec;
+        fs::rename(journal, damaged, ec);
+        if (ec) {
+            Fail(journal, ec.message());
+            return false;
+        }
+        SyncFolder();
+    } else if (!Remove(journal)) {
+        return false;
+    }
+    return outcome.Started;
+}
+
+bool ResultsFolder::CompleteReport(const fs::path& report, const std::vector<std::string>& lines) {
+    std::string existing;
+    bool missing = false;
+    std::string error;
+    if (!ReadWholeFile(report, existing, missing, error)) {
+        Fail(report, error);
+        return false;
+    }
+    // The lines already there stay as they were written; the replay gives the rest.
+    std::size_t kept = 0;
+    std::size_t done = 0;
+    while (done < lines.size()) {
+        const std::string& line = lines[done];
+        if (existing.compare(kept, line.size(), line) != 0 || kept + line.size() >= existing.size() ||
+            existing[kept + line.size()] != '\n')
+            break;
+        kept += line.size() + 1;
+        ++done;
+    }
+    // Whole lines that differ from the replay (a clock read a millisecond apart) still stand for
+    // the replay's lines; a piece after the last line break was cut off by the crash.
+    const std::size_t lastBreak = existing.rfind('\n');
+    if (lastBreak != std::string::npos && lastBreak + 1 > kept) {
+        done += std::size_t(std::count(existing.begin() + std::ptrdiff_t(kept),
+                                       existing.begin() + std::ptrdiff_t(lastBreak + 1), '\n'));
+        kept = lastBreak + 1;
+    }
+    if (kept < existing.size()) {
+        std::error_code ec;
+        fs::resize_file(report, kept, ec);
+        if (ec) {
+            Fail(report, ec.message());
+            return false;
+        }
+    }
+    const std::string rest = done < lines.size() ? Joined(lines, done) : std::string();
+    const std::string_view piece = rest;
+    if (!Write(report, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
+        return false;
+    return !missing || SyncFolder();
+}
+
+}  // namespace hokc

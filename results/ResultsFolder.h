@@ -1,0 +1,90 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/AnswerKey.h"
+#include "core/RegionalSettings.h"
+#include "core/TimeMark.h"
+#include "results/DurableFiles.h"
+
+namespace hokc {
+
+// The last line of a report completed from its journal.
+inline constexpr std::string_view InterruptedLine =
+    "Обследование прервано: восстановлено по журналу";
+
+// Every file operation on the results folder: the report file, the journal and the register of
+// the examination in progress, the repair of a torn register and the recovery of journals left
+// behind. Used from one thread at a time. A failure is handed to `onFailure` (the path and the
+// system's reason) and never thrown; the files of an examination are then no longer written, so
+// that each stays a true beginning of its text.
+class ResultsFolder {
+public:
+    using FailureHandler = std::function<void(const std::filesystem::path&, const std::string&)>;
+
+    ResultsFolder(std::filesystem::path folder, DurableFiles& files, FailureHandler onFailure);
+
+    const std::filesystem::path& Folder() const { return m_folder; }
+
+    // A new examination: its report file (a free name from the start time and the code) with the
+    // header lines, and its journal with the start line, both synced.
+    void BeginExamination(const LocalDateTime& start, const std::string& code,
+                          const std::vector<std::string>& headerLines,
+                          const std::string& startLine);
+    // Queues a journal line; it is written and synced by SyncJournal.
+    void AppendJournal(std::string line);
+    void SyncJournal();
+    void AppendReport(const std::vector<std::string>& lines);
+    // The finish: the last journal line, the final report lines, the register row; the journal is
+    // removed once the report and the row are safely on disk.
+    void FinishExamination(std::string finishLine, const std::vector<std::string>& finalLines,
+                           const std::string& registerRow);
+
+    // Moves a last register row cut off by a crash into results.csv.damaged. False on failure.
+    bool RepairRegister();
+    // Appends one row (and the header when the register is new) in one write, synced.
+    bool AppendRegisterRow(const std::string& row);
+
+    // Completes every examination whose journal was left behind; returns how many.
+    int RecoverInterrupted(const AnswerKey& key, const RegionalSettings& settings);
+
+    // The paths of the examination in progress (empty before the first one).
+    const std::filesystem::path& ReportPath() const { return m_report; }
+    const std::filesystem::path& JournalPath() const { return m_journal; }
+
+private:
+    bool EnsureFolder();
+    bool Write(const std::filesystem::path& file, DurableFiles::Mode mode,
+               std::span<const std::string_view> pieces);
+    bool WriteLines(const std::filesystem::path& file, DurableFiles::Mode mode,
+                    const std::vector<std::string>& lines);
+    bool SyncFolder();
+    bool Remove(const std::filesystem::path& file);
+    bool RecoverJournal(const std::filesystem::path& journal, const AnswerKey& key,
+                        const RegionalSettings& settings);
+    bool CompleteReport(const std::filesystem::path& report, const std::vector<std::string>& lines);
+    void Fail(const std::filesystem::path& path, const std::string& reason);
+
+    std::filesystem::path m_folder;
+    DurableFiles& m_files;
+    FailureHandler m_onFailure;
+
+    bool m_active = false;
+    std::filesystem::path m_report;
+    std::filesystem::path m_journal;
+    bool m_reportOk = false;
+    bool m_journalOk = false;
+    std::vector<std::string> m_journalQueue;
+};
+
+// Reads a whole file. False when it cannot be read; `missing` tells a file that is not there.
+bool ReadWholeFile(const std::filesystem::path& file, std::string& text, bool& missing,
+                   std::string& error);
+
+// A path as UTF-8 text.
+std::string PathText(const std::filesystem::path& path);
+
+}  // namespace hokc

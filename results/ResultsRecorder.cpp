@@ -1,0 +1,146 @@
+#include "results/ResultsRecorder.h"
+
+#include <algorithm>
+
+#include "platform/SystemDurableFiles.h"
+#include "results/Journal.h"
+
+namespace hokc {
+
+namespace {
+
+constexpr std::size_t kMaxFailuresKept = 10;
+
+}  // namespace
+
+ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings)
+    : ResultsRecorder(std::move(folder), settings, CreateSystemDurableFiles()) {}
+
+ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings,
+                                 std::unique_ptr<DurableFiles> files)
+    : m_settings(settings),
+      m_files(std::move(files)),
+      m_folder(std::move(folder), *m_files,
+               [this](const std::filesystem::path& path, const std::string& reason) {
+                   RecordFailure(path, reason);
+               }),
+      m_writer([this] { m_folder.SyncJournal(); }) {}
+
+ResultsRecorder::~ResultsRecorder() = default;
+
+void ResultsRecorder::Attach(Examination& examination, ResultsLog& log) {
+    m_log = &log;
+    log.SetListener([this](const std::string& line) { OnLine(line); });
+    examination.SetObserver(this);
+}
+
+void ResultsRecorder::OnLine(const std::string& line) {
+    m_pendingLines.push_back(line);
+}
+
+std::vector<std::string> ResultsRecorder::TakePendingLines() {
+    std::vector<std::string> lines;
+    lines.swap(m_pendingLines);
+    return lines;
+}
+
+void ResultsRecorder::CommandRan(const Examination& examination, const ExaminationEvent& event) {
+    std::string line = JournalLine(event);
+    switch (event.Kind) {
+        case CommandKind::Start: {
+            m_row = RegisterRow{};
+            m_row.Start = event.Reading.Local;
+            m_row.Code = event.Code;
+            m_row.Name = event.Name;
+            m_writer.Post([this, start = event.Reading.Local, code = event.Code,
+                           lines = TakePendingLines(), line = std::move(line)] {
+                m_folder.BeginExamination(start, code, lines, line);
+            });
+            break;
+        }
+        case CommandKind::Test:
+            m_row.InstructionSeconds = event.InstructionSeconds;
+            m_writer.Post([this, lines = TakePendingLines(), line = std::move(line)]() mutable {
+                m_folder.AppendJournal(std::move(line));
+                m_folder.SyncJournal();
+                m_folder.AppendReport(lines);
+            });
+            break;
+        case CommandKind::Finish: {
+            m_row.Summary = *event.Summary;
+            m_row.Tasks = examination.Tasks();
+            m_writer.Post([this, lines = TakePendingLines(), line = std::move(line),
+                           row = FormatRegisterRow(m_row, m_settings)]() mutable {
+                m_folder.FinishExamination(std::move(line), lines, row);
+            });
+            break;
+        }
+        default:
+            m_writer.Post(
+                [this, line = std::move(line)]() mutable { m_folder.AppendJournal(std::move(line)); });
+            break;
+    }
+}
+
+int ResultsRecorder::RecoverInterrupted(const AnswerKey& key) {
+    int recovered = 0;
+    m_writer.Post([&] { recovered = m_folder.RecoverInterrupted(key, m_settings); });
+    m_writer.Wait();
+    return recovered;
+}
+
+void ResultsRecorder::Flush() const {
+    m_writer.Wait();
+}
+
+bool ResultsRecorder::HasUnsavedResults() const {
+    Flush();
+    std::lock_guard lock(m_failureMutex);
+    return m_failed;
+}
+
+std::string ResultsRecorder::FailureText() const {
+    std::lock_guard lock(m_failureMutex);
+    std::string text;
+    for (const std::string& failure : m_failures) {
+        if (!text.empty())
+            text += '\n';
+        text += failure;
+    }
+    return text;
+}
+
+void ResultsRecorder::RecordFailure(const std::filesystem::path& path, const std::string& reason) {
+    std::string text = "Не удалось сохранить «" + PathText(path) + "»: " + reason;
+    std::lock_guard lock(m_failureMutex);
+    m_failed = true;
+    if (m_failures.size() < kMaxFailuresKept &&
+        std::find(m_failures.begin(), m_failures.end(), text) == m_failures.end())
+        m_failures.push_back(std::move(text));
+}
+
+bool ResultsRecorder::SaveReportTo(const std::filesystem::path& file) const {
+    std::string text;
+    if (m_log) {
+        for (const std::string& line : m_log->Lines()) {
+            text += line;
+            text += '\n';
+        }
+    }
+    const std::string_view piece = text;
+    std::string error;
+    return m_files->Write(file, DurableFiles::Mode::Replace, {&piece, 1}, true, error) ==
+           DurableFiles::Status::Ok;
+}
+
+std::filesystem::path ResultsRecorder::ReportPath() const {
+    Flush();
+    return m_folder.ReportPath();
+}
+
+std::filesystem::path ResultsRecorder::JournalPath() const {
+    Flush();
+    return m_folder.JournalPath();
+}
+
+}  // namespace hokc

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/AnswerKey.h"
+#include "core/Examination.h"
+#include "core/ExaminationObserver.h"
+#include "core/RegionalSettings.h"
+#include "core/ResultsLog.h"
+#include "results/DurableFiles.h"
+#include "results/ResultsFolder.h"
+#include "results/ResultsRegister.h"
+#include "results/WriterThread.h"
+
+namespace hokc {
+
+// Puts every examination on disk as it happens: the report file (the log's lines as they are
+// appended), the journal of the commands while it runs, and a register row at the finish. All
+// writing happens on a thread of its own, in the order of the commands, so the window never waits
+// for the disk; a failure never touches the examination and is remembered for the operator.
+// The examination and the log attached must outlive the recorder.
+class ResultsRecorder final : public ExaminationObserver {
+public:
+    // folder: the results folder; created on first use (0700 on Linux).
+    ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings);
+    ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings,
+                    std::unique_ptr<DurableFiles> files);
+    ~ResultsRecorder() override;  // writes what is queued and joins the writer
+    ResultsRecorder(const ResultsRecorder&) = delete;
+    ResultsRecorder& operator=(const ResultsRecorder&) = delete;
+
+    // Sets itself as the examination's observer and as the log's listener.
+    void Attach(Examination& examination, ResultsLog& log);
+    // At start-up, before anything else is written: completes every examination whose journal
+    // was left behind, and repairs a torn register. Returns the number of examinations recovered.
+    int RecoverInterrupted(const AnswerKey& key);
+    // True when any write or sync failed since start (the report then lives only in memory).
+    // Waits for the writes still queued.
+    bool HasUnsavedResults() const;
+    // Text for the operator about what failed (path and system error), UTF-8; empty when nothing.
+    std::string FailureText() const;
+    // Writes every line of the log (all examinations of this session) to the chosen file, UTF-8;
+    // false on failure.
+    bool SaveReportTo(const std::filesystem::path& file) const;
+    // Returns when everything handed to the writer so far is on disk or has failed.
+    void Flush() const;
+
+    void CommandRan(const Examination& examination, const ExaminationEvent& event) override;
+
+    const std::filesystem::path& Folder() const { return m_folder.Folder(); }
+    // The report file and the journal of the latest examination (after Flush).
+    std::filesystem::path ReportPath() const;
+    std::filesystem::path JournalPath() const;
+
+private:
+    void OnLine(const std::string& line);
+    void RecordFailure(const std::filesystem::path& path, const std::string& reason);
+    std::vector<std::string> TakePendingLines();
+
+    const RegionalSettings& m_settings;
+    std::unique_ptr<DurableFiles> m_files;
+    const ResultsLog* m_log = nullptr;
+
+    // The lines appended since the last command; they go out with it.
+    std::vector<std::string> m_pendingLines;
+    // The register row of the examination in progress, as far as it is known.
+    RegisterRow m_row;
+
+    mutable std::mutex m_failureMutex;
+    bool m_failed = false;
+    std::vector<std::string> m_failures;
+
+    ResultsFolder m_folder;  // touched by the writer thread only, once it runs
+    WriterThread m_writer;   // last: stops before what its jobs use goes away
+};
+
+}  // namespace hokc

@@ -1,0 +1,51 @@
+#include "results/WriterThread.h"
+
+namespace hokc {
+
+WriterThread::WriterThread(Job afterBatch)
+    : m_afterBatch(std::move(afterBatch)), m_thread([this] { Run(); }) {}
+
+WriterThread::~WriterThread() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void WriterThread::Post(Job job) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        ++m_posted;
+    }
+    m_wake.notify_one();
+}
+
+void WriterThread::Wait() const {
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t target = m_posted;
+    m_done.wait(lock, [&] { return m_finished >= target; });
+}
+
+void WriterThread::Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return;  // stopping, and nothing is left to do
+        std::deque<Job> batch;
+        batch.swap(m_jobs);
+        lock.unlock();
+        for (Job& job : batch)
+            job();
+        if (m_afterBatch)
+            m_afterBatch();
+        lock.lock();
+        m_finished += batch.size();
+        m_done.notify_all();
+    }
+}
+
+}  // namespace hokc

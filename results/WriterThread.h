@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace hokc {
+
+// Runs jobs one after another on a thread of its own, in the order they were posted, so that a
+// slow disk never holds up the thread that posts them. After each batch of jobs that were waiting
+// together it runs `afterBatch` (where the journal is synced once for the whole batch).
+class WriterThread {
+public:
+    using Job = std::function<void()>;
+
+    explicit WriterThread(Job afterBatch);
+    ~WriterThread();  // runs every job already posted, then joins
+    WriterThread(const WriterThread&) = delete;
+    WriterThread& operator=(const WriterThread&) = delete;
+
+    void Post(Job job);
+    // Returns when every job posted before the call has run.
+    void Wait() const;
+
+private:
+    void Run();
+
+    Job m_afterBatch;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_wake;
+    mutable std::condition_variable m_done;
+    std::deque<Job> m_jobs;
+    std::uint64_t m_posted = 0;
+    std::uint64_t m_finished = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+}  // namespace hokc

@@ -1,0 +1,235 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "core/Clock.h"
+#include "core/Examination.h"
+#include "platform/SystemDurableFiles.h"
+#include "results/DurableFiles.h"
+#include "results/ResultsRecorder.h"
+
+namespace hokc::testing {
+
+namespace fs = std::filesystem;
+
+// Entry n is (7n mod OptionCount(n)) + 1: every option number occurs.
+inline AnswerKey TestKey() {
+    std::array<std::uint8_t, TaskCount> entries{};
+    for (int n = 1; n <= TaskCount; ++n)
+        entries[std::size_t(n - 1)] = std::uint8_t((7 * n) % OptionCount(n) + 1);
+    return AnswerKey(entries);
+}
+
+inline int WrongOption(const AnswerKey& key, int task) {
+    return key.Entry(task) % OptionCount(task) + 1;
+}
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        m_path = fs::temp_directory_path() /
+                 ("hokc-results-" + std::to_string(random()) + "-" + std::to_string(random()));
+        fs::create_directories(m_path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(m_path, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+    fs::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    fs::path m_path;
+};
+
+inline std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+inline std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == extension)
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The system's files, with faults on demand and a copy of every byte written to a journal.
+class FaultyFiles final : public DurableFiles {
+public:
+    // A write to a file for which this says true fails with "No space left on device".
+    using Fault = std::function<bool(const fs::path& file)>;
+
+    Status Write(const fs::path& file, Mode mode, std::span<const std::string_view> pieces,
+                 bool sync, std::string& error) override {
+        std::lock_guard lock(m_mutex);
+        if (m_fault && m_fault(file)) {
+            error = "No space left on device";
+            return Status::Failed;
+        }
+        const Status status = m_system->Write(file, mode, pieces, sync, error);
+        if (status == Status::Ok && file.extension() == ".journal") {
+            for (std::string_view piece : pieces)
+                m_journals[file.filename().string()] += piece;
+        }
+        return status;
+    }
+    bool SyncFolder(const fs::path& folder, std::string& error) override {
+        return m_system->SyncFolder(folder, error);
+    }
+
+    void SetFault(Fault fault) {
+        std::lock_guard lock(m_mutex);
+        m_fault = std::move(fault);
+    }
+    // Everything ever written to journals, in order, also after they were removed.
+    std::string JournalText() const {
+        std::lock_guard lock(m_mutex);
+        std::string all;
+        for (const auto& [name, text] : m_journals)
+            all += text;
+        return all;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unique_ptr<DurableFiles> m_system = CreateSystemDurableFiles();
+    Fault m_fault;
+    std::map<std::string, std::string> m_journals;
+};
+
+struct CommandResult {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs a shell command line with its output caught in files of `folder`.
+inline CommandResult RunCommand(const std::string& command, const fs::path& folder) {
+    const fs::path out = folder / "command.out";
+    const fs::path err = folder / "command.err";
+    const std::string line = command + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(line.c_str());
+    CommandResult result;
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Out = ReadText(out);
+    result.Err = ReadText(err);
+    return result;
+}
+
+// An examination with its recorder on a fake clock, as the window wires them.
+class LiveExamination {
+public:
+    LiveExamination(const fs::path& folder, const RegionalSettings& settings,
+                    std::unique_ptr<DurableFiles> files = nullptr)
+        : settings(settings),
+          recorder(files ? std::make_unique<ResultsRecorder>(folder, settings, std::move(files))
+                         : std::make_unique<ResultsRecorder>(folder, settings)) {
+        clock.Set({{2026, 3, 5, 9, 5, 7, 250}, 1'000'000});
+        recorder->Attach(exam, log);
+        exam.EnterExamineeMode();
+    }
+
+    void Start(const std::string& code = "A-17", const std::string& name = "Петров П.П.") {
+        exam.StartExamination(code, name);
+    }
+    void Wait(std::int64_t ms) { clock.Advance(ms); }
+
+    // A test with answers changed, visits repeated, the task button released and pressed again,
+    // a wrap from task 60 to task 1 and the 20-minute count, from the instruction screen to the
+    // finish (or `steps` commands short of it, with `finish` false).
+    void RunTest(int steps = 150, bool finish = true, unsigned seed = 17) {
+        Wait(83'450);
+        exam.StartTest();
+        std::uint32_t state = seed;
+        auto next = [&state](std::uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        for (int step = 0; step < steps; ++step) {
+            Wait(std::int64_t(next(9000)) + 1);
+            switch (next(6)) {
+                case 0:
+                case 1:
+                    exam.ChooseAnswer(int(next(4)) == 0 ? WrongOption(key, exam.CurrentTask())
+                                                        : key.Entry(exam.CurrentTask()));
+                    break;
+                case 2:
+                    exam.NextTask();
+                    break;
+                case 3:
+                    exam.SelectTask(int(next(61)));
+                    break;
+                case 4:
+                    exam.SelectTask(next(2) ? 0 : exam.CurrentTask());
+                    break;
+                default:
+                    exam.ChooseAnswer(int(next(8)) + 1);
+                    break;
+            }
+            if (step == steps / 2) {
+                exam.CountN20();
+            }
+        }
+        if (finish) {
+            Wait(1'234);
+            exam.FinishTest();
+        }
+    }
+
+    ManualClock clock;
+    const RegionalSettings& settings;
+    ResultsLog log;
+    AnswerKey key = TestKey();
+    Examination exam{key, clock, settings, log};
+    std::unique_ptr<ResultsRecorder> recorder;
+};
+
+}  // namespace hokc::testing

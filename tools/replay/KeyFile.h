@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/AnswerKey.h"
+
+namespace hokc {
+
+struct KeyFileParse {
+    std::optional<AnswerKey> Key;
+    std::string Error;  // "line L: ..." or a count, when Key is empty
+};
+
+// An answer key as 60 whitespace-separated numbers, entry n for task n, each an option of its task.
+KeyFileParse ParseKeyFile(std::string_view text);
+
+}  // namespace hokc

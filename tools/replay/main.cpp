@@ -1,0 +1,104 @@
+// raven-replay: runs an examination journal through the core and prints the results log.
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KeyFile.h"
+#include "platform/SystemRegionalSettings.h"
+#include "results/Journal.h"
+#include "results/JournalReplay.h"
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+constexpr const char* kUsage =
+    "usage: raven-replay [--key FILE] [--finish] [JOURNAL]\n"
+    "Runs an examination journal (a file, or standard input when none is named) through the\n"
+    "examination and prints its results log, one line per log line, UTF-8, with the regional\n"
+    "settings of the process (LC_ALL, LC_NUMERIC, LC_TIME).\n"
+    "  --key FILE  the answer key: 60 whitespace-separated numbers, entry n for task n\n"
+    "  --finish    finish a test still running after the last line at that line's time\n"
+    "Bad input is reported on standard error with its line number; the exit status is then 2.\n";
+
+int Fail(const std::string& message) {
+    std::cerr << "raven-replay: " << message << '\n';
+    return kBadInput;
+}
+
+bool ReadAll(std::istream& in, std::string& text) {
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = std::move(buffer).str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string keyFile;
+    std::string journalFile;
+    bool finish = false;
+    bool journalNamed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--key") {
+            if (i + 1 >= argc)
+                return Fail("--key needs a file name\n" + std::string(kUsage));
+            keyFile = argv[++i];
+        } else if (arg.starts_with("--key=")) {
+            keyFile = arg.substr(6);
+        } else if (arg == "--finish") {
+            finish = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Fail("unknown option '" + arg + "'\n" + std::string(kUsage));
+        } else if (journalNamed) {
+            return Fail("only one journal can be replayed at a time\n" + std::string(kUsage));
+        } else {
+            journalFile = arg;
+            journalNamed = true;
+        }
+    }
+
+    // The program's built-in key comes with the content layer; until the tool links it, the key
+    // has to be given.
+    if (keyFile.empty())
+        return Fail("no answer key: give one with --key FILE");
+    std::ifstream keyIn(keyFile, std::ios::binary);
+    std::string keyText;
+    if (!keyIn || !ReadAll(keyIn, keyText))
+        return Fail("key file '" + keyFile + "': cannot be read");
+    const hokc::KeyFileParse key = hokc::ParseKeyFile(keyText);
+    if (!key.Key)
+        return Fail("key file '" + keyFile + "': " + key.Error);
+
+    std::string journalText;
+    std::string journalName = "standard input";
+    if (journalNamed && journalFile != "-") {
+        journalName = journalFile;
+        std::ifstream in(journalFile, std::ios::binary);
+        if (!in || !ReadAll(in, journalText))
+            return Fail("'" + journalFile + "': cannot be read");
+    } else if (!ReadAll(std::cin, journalText)) {
+        return Fail("standard input cannot be read");
+    }
+
+    const hokc::JournalParse parse = hokc::ParseJournal(journalText, hokc::JournalEnd::AsGiven);
+    if (!parse.Ok) {
+        return Fail(journalName + ": line " + std::to_string(parse.ErrorLine) + ": " +
+                    parse.Error);
+    }
+    const auto settings = hokc::CreateSystemRegionalSettings();
+    const hokc::ReplayOutcome outcome = hokc::ReplayJournal(parse.Events, *key.Key, *settings, finish);
+    for (const std::string& line : outcome.Lines)
+        std::cout << line << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}

@@ -1,0 +1,243 @@
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ResultsTestSupport.h"
+#include "results/Csv.h"
+#include "results/ResultsFolder.h"
+
+namespace hokc {
+namespace {
+
+using namespace testing;
+
+class Recovery : public ::testing::Test {
+public:
+    // The examination as it would have ended had it been finished at the time of its last command,
+    // with the report and register row it leaves (in a folder of its own).
+    struct Reference {
+        std::vector<std::string> Lines;
+        std::string RegisterRow;
+    };
+    Reference Finished(int steps) {
+        const fs::path where = temp / ("reference-" + std::to_string(++m_references));
+        LiveExamination live(where, russian);
+        live.Start();
+        live.RunTest(steps, false);
+        live.exam.NextTask();  // the last command, at the clock's time
+        live.exam.FinishTest();
+        live.recorder->Flush();
+        return {live.log.Lines(), DataRows(where)};
+    }
+    // An examination killed after `steps` commands of its test: its files as it left them.
+    void Interrupted(int steps) {
+        LiveExamination live(folder, russian);
+        live.Start();
+        live.RunTest(steps, false);
+        live.exam.NextTask();
+        live.recorder->Flush();
+    }
+    static std::string DataRows(const fs::path& where) {
+        const std::string text = ReadText(where / "results.csv");
+        return text.substr(std::min(text.size(), text.find("\r\n") + 2));
+    }
+    int Recover() {
+        ResultsRecorder recorder(folder, russian);
+        const int recovered = recorder.RecoverInterrupted(TestKey());
+        failures = recorder.FailureText();
+        return recovered;
+    }
+
+    TempFolder temp;
+    fs::path folder = temp / "HOKC-Raven";
+    PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    std::string failures;
+
+private:
+    int m_references = 0;
+};
+
+std::vector<std::string> WithInterruption(std::vector<std::string> lines) {
+    lines.emplace_back(InterruptedLine);
+    return lines;
+}
+
+TEST_F(Recovery, AProcessKilledMidTestLeavesAJournalThatCompletesItsReport) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        LiveExamination live(folder, russian);
+        live.Start();
+        live.RunTest(120, false);
+        live.exam.NextTask();
+        live.recorder->Flush();
+        const char byte = 'r';
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    ASSERT_EQ(FilesIn(folder, ".journal").size(), 1u);
+    EXPECT_FALSE(fs::exists(folder / "results.csv"));
+    EXPECT_EQ(Recover(), 1) << failures;
+    EXPECT_EQ(failures, "");
+
+    const Reference reference = Finished(120);
+    const std::vector<fs::path> reports = FilesIn(folder, ".txt");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(SplitLines(ReadText(reports[0])), WithInterruption(reference.Lines));
+    EXPECT_EQ(DataRows(folder), reference.RegisterRow);
+    EXPECT_TRUE(FilesIn(folder, ".journal").empty());
+    // Answers were given before the kill, and they are all there.
+    const auto row = ParseCsv(reference.RegisterRow, ';').at(0);
+    EXPECT_GT(std::count_if(row.begin() + 11, row.begin() + 71,
+                            [](const std::string& a) { return a != "-1"; }),
+              10);
+}
+
+TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
+    struct Case {
+        const char* What;
+        std::function<void(Recovery&)> Leave;
+        // The report's lines after recovery, and whether it gets a register row.
+        std::function<std::vector<std::string>(Recovery&)> Expected;
+        bool Row;
+    };
+    const Case cases[] = {
+        {"killed on the instruction screen",
+         [](Recovery& r) {
+             LiveExamination live(r.folder, r.russian);
+             live.Start();
+             live.recorder->Flush();
+         },
+         [](Recovery& r) {
+             LiveExamination live(r.temp / "x", r.russian);
+             live.Start();
+             return WithInterruption(live.log.Lines());
+         },
+         false},
+        {"killed in the test",
+         [](Recovery& r) { r.Interrupted(40); },
+         [](Recovery& r) { return WithInterruption(r.Finished(40).Lines); }, true},
+        {"killed in the test, the report's last write torn",
+         [](Recovery& r) {
+             r.Interrupted(40);
+             const fs::path report = FilesIn(r.folder, ".txt").at(0);
+             WriteText(report, ReadText(report) + "Окончание те");
+         },
+         [](Recovery& r) { return WithInterruption(r.Finished(40).Lines); }, true},
+        {"killed in the test, the report removed by hand",
+         [](Recovery& r) {
+             r.Interrupted(40);
+             fs::remove(FilesIn(r.folder, ".txt").at(0));
+         },
+         [](Recovery& r) { return WithInterruption(r.Finished(40).Lines); }, true},
+        {"killed in the test, the journal's last line torn",
+         [](Recovery& r) {
+             r.Interrupted(40);
+             const fs::path journal = FilesIn(r.folder, ".journal").at(0);
+             // "select 1" cut from "select 12" would credit the wrong task.
+             WriteText(journal, ReadText(journal) + "select\t09:30:00.000\t1");
+         },
+         [](Recovery& r) { return WithInterruption(r.Finished(40).Lines); }, true},
+        {"finished, but the register row never reached the disk",
+         [](Recovery& r) {
+             auto files = std::make_unique<FaultyFiles>();
+             files->SetFault([](const fs::path& f) { return f.filename() == "results.csv"; });
+             LiveExamination live(r.folder, r.russian, std::move(files));
+             live.Start();
+             live.RunTest(40, false);
+             live.exam.NextTask();
+             live.exam.FinishTest();
+         },
+         [](Recovery& r) { return r.Finished(40).Lines; }, true},
+        {"finished with report and row, killed before the journal was removed",
+         [](Recovery& r) {
+             auto files = std::make_unique<FaultyFiles>();
+             FaultyFiles& tap = *files;
+             std::string journal;
+             {
+                 LiveExamination live(r.folder, r.russian, std::move(files));
+                 live.Start();
+                 live.RunTest(40, false);
+                 live.exam.NextTask();
+                 live.recorder->Flush();
+                 journal = live.recorder->JournalPath();
+                 live.exam.FinishTest();
+                 live.recorder->Flush();
+                 WriteText(journal, tap.JournalText());
+             }
+         },
+         [](Recovery& r) { return r.Finished(40).Lines; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(folder);
+        c.Leave(*this);
+        ASSERT_EQ(FilesIn(folder, ".journal").size(), 1u);
+        EXPECT_EQ(Recover(), 1);
+        EXPECT_EQ(failures, "");
+        EXPECT_TRUE(FilesIn(folder, ".journal").empty());
+        const std::vector<fs::path> reports = FilesIn(folder, ".txt");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(SplitLines(ReadText(reports[0])), c.Expected(*this));
+        if (c.Row)
+            EXPECT_EQ(DataRows(folder), Finished(40).RegisterRow) << "exactly one row";
+        else
+            EXPECT_FALSE(fs::exists(folder / "results.csv"));
+
+        // A second start finds nothing left to do.
+        const std::string report = ReadText(reports[0]);
+        const std::string register_ = ReadText(folder / "results.csv");
+        EXPECT_EQ(Recover(), 0);
+        EXPECT_EQ(ReadText(reports[0]), report);
+        EXPECT_EQ(ReadText(folder / "results.csv"), register_);
+    }
+}
+
+TEST_F(Recovery, ADamagedJournalGivesWhatPrecedesTheDamageAndIsKept) {
+    Interrupted(40);
+    const fs::path journal = FilesIn(folder, ".journal").at(0);
+    const std::string good = ReadText(journal);
+    WriteText(journal, good + std::string("next\t09:\0\0\0\n", 14) + "answer\t10:00:00.000\t1\n");
+    EXPECT_EQ(Recover(), 1);
+    EXPECT_EQ(SplitLines(ReadText(FilesIn(folder, ".txt").at(0))),
+              WithInterruption(Finished(40).Lines));
+    EXPECT_TRUE(FilesIn(folder, ".journal").empty());
+    fs::path damaged = journal;
+    damaged += ".damaged";
+    EXPECT_TRUE(fs::exists(damaged));
+}
+
+TEST_F(Recovery, SeveralJournalsAndNoFolderAtAll) {
+    EXPECT_EQ(Recover(), 0);
+    EXPECT_FALSE(fs::exists(folder)) << "recovery alone creates nothing";
+    {
+        LiveExamination live(folder, russian);
+        for (int i = 0; i < 3; ++i) {
+            live.Start("code" + std::to_string(i), "Имя");
+            live.RunTest(10, false);
+        }
+        live.recorder->Flush();
+    }
+    EXPECT_EQ(Recover(), 3);
+    EXPECT_EQ(ParseCsv(ReadText(folder / "results.csv"), ';').size(), 1u + 3u);
+    for (const fs::path& report : FilesIn(folder, ".txt"))
+        EXPECT_EQ(SplitLines(ReadText(report)).back(), InterruptedLine);
+}
+
+}  // namespace
+}  // namespace hokc

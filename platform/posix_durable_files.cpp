@@ -45,8 +45,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 class PosixDurableFiles final : public DurableFiles {
 public:
     Status Write(const std::filesystem::path& file, Mode mode,
-                 std::span<const std::string_view> pieces, bool sync,
-                 std::string& error) override {
+                 std::span<const std::string_view> pieces, bool sync, std::string& error) override {
         int fd;
         do {
             fd = ::open(file.c_str(), OpenFlags(mode), 0600);

@@ -13,8 +13,8 @@ std::string ErrorText(DWORD error) {
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
     std::string text;
     if (length > 0 && wide) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, int(length), nullptr, 0, nullptr,
-                                              nullptr);
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, wide, int(length), nullptr, 0, nullptr, nullptr);
         if (bytes > 0) {
             text.resize(std::size_t(bytes));
             WideCharToMultiByte(CP_UTF8, 0, wide, int(length), text.data(), bytes, nullptr,
@@ -56,16 +56,15 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 class WindowsDurableFiles final : public DurableFiles {
 public:
     Status Write(const std::filesystem::path& file, Mode mode,
-                 std::span<const std::string_view> pieces, bool sync,
-                 std::string& error) override {
+                 std::span<const std::string_view> pieces, bool sync, std::string& error) override {
         // FILE_APPEND_DATA without FILE_WRITE_DATA makes every write go to the end of the file.
-        const DWORD access =
-            mode == Mode::Replace ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE;
+        const DWORD access = mode == Mode::Replace ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE;
         const HANDLE handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ, nullptr,
                                           Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
-            if (mode == Mode::CreateNew && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS))
+            if (mode == Mode::CreateNew &&
+                (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS))
                 return Status::Exists;
             error = ErrorText(code);
             return Status::Failed;

@@ -228,8 +228,7 @@ bool ResultsFolder::RepairRegister() {
         return true;
     const std::string tail = text.substr(complete) + "\r\n";
     const std::string_view piece = tail;
-    if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend,
-               {&piece, 1}))
+    if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
         return false;
     std::error_code ec;
     fs::resize_file(file, complete, ec);
@@ -341,8 +340,8 @@ bool ResultsFolder::CompleteReport(const fs::path& report, const std::vector<std
     std::size_t done = 0;
     while (done < lines.size()) {
         const std::string& line = lines[done];
-        if (existing.compare(kept, line.size(), line) != 0 || kept + line.size() >= existing.size() ||
-            existing[kept + line.size()] != '\n')
+        if (existing.compare(kept, line.size(), line) != 0 ||
+            kept + line.size() >= existing.size() || existing[kept + line.size()] != '\n')
             break;
         kept += line.size() + 1;
         ++done;

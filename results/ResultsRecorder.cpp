@@ -52,10 +52,9 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_row.Start = event.Reading.Local;
             m_row.Code = event.Code;
             m_row.Name = event.Name;
-            m_writer.Post([this, start = event.Reading.Local, code = event.Code,
-                           lines = TakePendingLines(), line = std::move(line)] {
-                m_folder.BeginExamination(start, code, lines, line);
-            });
+            m_writer.Post(
+                [this, start = event.Reading.Local, code = event.Code, lines = TakePendingLines(),
+                 line = std::move(line)] { m_folder.BeginExamination(start, code, lines, line); });
             break;
         }
         case CommandKind::Test:
@@ -76,8 +75,9 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             break;
         }
         default:
-            m_writer.Post(
-                [this, line = std::move(line)]() mutable { m_folder.AppendJournal(std::move(line)); });
+            m_writer.Post([this, line = std::move(line)]() mutable {
+                m_folder.AppendJournal(std::move(line));
+            });
             break;
     }
 }

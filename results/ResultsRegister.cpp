@@ -52,8 +52,9 @@ private:
 
 std::string RegisterHeader() {
     std::string header(kBom);
-    header += "start;code;name;instruction_seconds;test_minutes;n20;correct;answered;"
-              "mean_seconds;sd_seconds;v_percent";
+    header +=
+        "start;code;name;instruction_seconds;test_minutes;n20;correct;answered;"
+        "mean_seconds;sd_seconds;v_percent";
     for (const char* column : {"answer_", "time_"}) {
         for (int task = 1; task <= TaskCount; ++task)
             header += ";" + std::string(column) + std::to_string(task);

@@ -129,8 +129,7 @@ TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
              return WithInterruption(live.log.Lines());
          },
          false},
-        {"killed in the test",
-         [](Recovery& r) { r.Interrupted(40); },
+        {"killed in the test", [](Recovery& r) { r.Interrupted(40); },
          [](Recovery& r) { return WithInterruption(r.Finished(40).Lines); }, true},
         {"killed in the test, the report's last write torn",
          [](Recovery& r) {

@@ -45,8 +45,7 @@ KeyFileParse ParseKeyFile(std::string_view text) {
         entries[std::size_t(count++)] = std::uint8_t(value);
     }
     if (count != TaskCount) {
-        return {std::nullopt,
-                std::to_string(count) + " entries, but the key needs exactly 60"};
+        return {std::nullopt, std::to_string(count) + " entries, but the key needs exactly 60"};
     }
     return {AnswerKey(entries), {}};
 }

@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
 
     const hokc::JournalParse parse = hokc::ParseJournal(journalText, hokc::JournalEnd::AsGiven);
     if (!parse.Ok) {
-        return Fail(journalName + ": line " + std::to_string(parse.ErrorLine) + ": " +
-                    parse.Error);
+        return Fail(journalName + ": line " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
     }
     const auto settings = hokc::CreateSystemRegionalSettings();
-    const hokc::ReplayOutcome outcome = hokc::ReplayJournal(parse.Events, *key.Key, *settings, finish);
+    const hokc::ReplayOutcome outcome =
+        hokc::ReplayJournal(parse.Events, *key.Key, *settings, finish);
     for (const std::string& line : outcome.Lines)
         std::cout << line << '\n';
     std::cout.flush();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "Model.h"
+
+namespace itemgen {
+
+// The design of one item before its seed fixes the details.
+struct Spec {
+    Series series = Series::Matrix;
+    std::string layout;
+    int grid = 3;
+    bool grey = false;
+    std::vector<Rule> rules;
+    Attrs fixed;     // attributes held constant; -1 picks a value from the seed
+    Attrs params;    // texture parameters
+    Attrs features;  // texture: what makes the pattern harder to read
+};
+
+// The 60 designs in task order (sorted within each series by predicted difficulty).
+std::vector<Spec> BankSpecs();
+double PredictedDifficulty(const Spec& spec);
+// The key positions: each of 1..6 four times over tasks 1-24, each of 1..8 four or five times
+// over 25-60, never the same three times in a row.
+std::vector<int> KeyPositions(std::uint64_t seed);
+
+// Builds the item for `spec` whose answer sits at option `key`, trying seeds from `seed` on
+// until every gate passes. `pixels` false skips the picture checks (for the large samples).
+Item MakeItem(const Spec& spec, int task, int key, std::uint64_t seed, bool pixels = true);
+
+std::vector<Item> MakeBank();
+
+}  // namespace itemgen

@@ -1,0 +1,599 @@
+#include "Render.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "Media.h"
+
+namespace itemgen {
+
+namespace {
+
+constexpr int kDigitScale = 3;
+constexpr int kFrame = 2;
+
+int Get(const Attrs& a, const char* name, int fallback) {
+    const auto it = a.find(name);
+    return it == a.end() ? fallback : it->second;
+}
+
+int FloorMod(int a, int m) {
+    const int r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+int FloorDiv(int a, int m) {
+    return (a - FloorMod(a, m)) / m;
+}
+
+// Palette of the picture being drawn: black-and-white or grey levels.
+struct Ink {
+    bool grey = false;
+    std::uint8_t Background() const { return grey ? kGreyWhite : kWhite; }
+    std::uint8_t Black() const { return kBlack; }
+    // fill 0 white, 1 light, 2 dark, 3 black
+    int Fill(int fill, int u, int v) const {
+        if (grey) {
+            static constexpr std::array<int, 4> levels = {kGreyWhite, 98, 58, 14};
+            return levels.at(static_cast<std::size_t>(std::clamp(fill, 0, 3)));
+        }
+        switch (fill) {
+            case 0:
+                return kWhite;
+            case 1:
+                return FloorMod(u + v, 6) < 2 ? kBlack : kWhite;
+            case 2:
+                return (FloorMod(u + v, 6) < 2 || FloorMod(u - v, 6) < 2) ? kBlack : kWhite;
+            default:
+                return kBlack;
+        }
+    }
+};
+
+std::vector<Point> Regular(int n, double startDegrees) {
+    std::vector<Point> p;
+    for (int i = 0; i < n; ++i) {
+        const double a = (startDegrees + 360.0 * i / n) * std::numbers::pi / 180.0;
+        p.push_back({std::cos(a), std::sin(a)});
+    }
+    return p;
+}
+
+// Unit outline of each shape, circumradius about 1, y pointing down.
+std::vector<Point> UnitShape(int shape) {
+    switch (shape) {
+        case 0:
+            return Regular(96, 0);
+        case 1: {
+            auto p = Regular(3, -90);
+            for (Point& q : p) {
+                q.y += 0.18;  // centre the triangle by its box, not its centroid
+                q.x *= 1.08;
+            }
+            return p;
+        }
+        case 2:
+            return {{-0.82, -0.82}, {0.82, -0.82}, {0.82, 0.82}, {-0.82, 0.82}};
+        case 3:
+            return {{0, -1.05}, {1.0, 0}, {0, 1.05}, {-1.0, 0}};
+        case 4: {
+            auto p = Regular(5, -90);
+            for (Point& q : p) {
+                q.y += 0.09;
+            }
+            return p;
+        }
+        case 5:
+            return Regular(6, 0);
+        case 6: {
+            const double a = 0.34;
+            return {{-a, -1}, {a, -1}, {a, -a}, {1, -a}, {1, a},   {a, a},
+                    {a, 1},   {-a, 1}, {-a, a}, {-1, a}, {-1, -a}, {-a, -a}};
+        }
+        case 7:  // arrow pointing right
+            return {{-1, -0.28},  {0.15, -0.28}, {0.15, -0.72}, {1, 0},
+                    {0.15, 0.72}, {0.15, 0.28},  {-1, 0.28}};
+        case 8:  // flag: a pole with a pennant, asymmetric both ways
+            return {{-0.62, -1}, {0.95, -0.5}, {-0.32, -0.02}, {-0.32, 1}, {-0.62, 1}};
+        default:
+            throw std::runtime_error("unknown shape");
+    }
+}
+
+std::vector<Point> PlaceShape(int shape, Point c, double radius, int angle, bool mirror) {
+    auto p = UnitShape(shape);
+    const double a = angle * std::numbers::pi / 4.0;
+    const double ca = std::cos(a);
+    const double sa = std::sin(a);
+    for (Point& q : p) {
+        const double x = mirror ? -q.x : q.x;
+        const double y = q.y;
+        q = {c.x + radius * (x * ca - y * sa), c.y + radius * (x * sa + y * ca)};
+    }
+    return p;
+}
+
+void DrawShape(Raster& r, const Ink& ink, int shape, Point c, double radius, int fill, int angle,
+               bool mirror) {
+    const auto poly = PlaceShape(shape, c, radius, angle, mirror);
+    const int ox = static_cast<int>(std::lround(c.x));
+    const int oy = static_cast<int>(std::lround(c.y));
+    r.FillPolygon(poly, [&](int x, int y) { return ink.Fill(fill, x - ox, y - oy); });
+    r.StrokePolygon(poly, radius >= 18 ? 3.0 : 2.0, ink.Black());
+}
+
+// Dice-face arrangement of 1..9 objects on a 3 x 3 grid (indices in reading order).
+const std::vector<int>& Arrangement(int count) {
+    static const std::array<std::vector<int>, 10> table = {{
+        {},
+        {4},
+        {0, 8},
+        {0, 4, 8},
+        {0, 2, 6, 8},
+        {0, 2, 4, 6, 8},
+        {0, 2, 3, 5, 6, 8},
+        {0, 2, 3, 4, 5, 6, 8},
+        {0, 1, 2, 3, 5, 6, 7, 8},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8},
+    }};
+    return table.at(static_cast<std::size_t>(std::clamp(count, 0, 9)));
+}
+
+constexpr std::array<double, 5> kSizeFactor = {0.36, 0.48, 0.62, 0.80, 1.0};
+
+void DrawCellContent(Raster& r, const Ink& ink, const Attrs& a, Box box) {
+    const double s = std::min(box.w, box.h);
+    Point c{box.x + box.w / 2.0, box.y + box.h / 2.0};
+    double region = s * 0.84;
+    if (a.count("oshape")) {
+        const auto poly = PlaceShape(Get(a, "oshape", 0), c, s * 0.45, 0, false);
+        r.StrokePolygon(poly, 3.0, ink.Black());
+        region = s * 0.58;
+    }
+    const double step = region / 3.0;
+    auto gridPoint = [&](int index) {
+        return Point{c.x + (index % 3 - 1) * step, c.y + (index / 3 - 1) * step};
+    };
+    if (a.count("lmask")) {
+        const int m = Get(a, "lmask", 0);
+        const double h = region * 0.46;
+        const Point tl{c.x - h, c.y - h}, tr{c.x + h, c.y - h}, bl{c.x - h, c.y + h},
+            br{c.x + h, c.y + h};
+        const std::array<std::pair<Point, Point>, 8> segments = {{
+            {tl, tr},
+            {bl, br},
+            {tl, bl},
+            {tr, br},
+            {{c.x - h, c.y}, {c.x + h, c.y}},
+            {{c.x, c.y - h}, {c.x, c.y + h}},
+            {tl, br},
+            {tr, bl},
+        }};
+        const double width = s >= 80 ? 4.0 : 3.0;
+        for (int i = 0; i < 8; ++i) {
+            if (m & (1 << i)) {
+                r.StrokeLine(segments[static_cast<std::size_t>(i)].first,
+                             segments[static_cast<std::size_t>(i)].second, width, ink.Black());
+                r.FillDisc(segments[static_cast<std::size_t>(i)].first, width / 2, ink.Black());
+                r.FillDisc(segments[static_cast<std::size_t>(i)].second, width / 2, ink.Black());
+            }
+        }
+    }
+    if (a.count("pmask")) {
+        const int m = Get(a, "pmask", 0);
+        for (int i = 0; i < 9; ++i) {
+            if (m & (1 << i)) {
+                r.FillDisc(gridPoint(i), step * 0.3, ink.Black());
+            }
+        }
+    }
+    if (a.count("shape")) {
+        const int shape = Get(a, "shape", 0);
+        const double f = kSizeFactor.at(static_cast<std::size_t>(Get(a, "size", 3)));
+        const int fill = Get(a, "fill", 0);
+        const int angle = Get(a, "angle", 0);
+        const bool mirror = Get(a, "mirror", 0) != 0;
+        if (a.count("pos")) {
+            DrawShape(r, ink, shape, gridPoint(Get(a, "pos", 4)), step * 0.46 * f, fill, angle,
+                      mirror);
+        } else if (Get(a, "count", 1) == 1 && !a.count("count")) {
+            DrawShape(r, ink, shape, c, region / 2 * f, fill, angle, mirror);
+        } else {
+            for (int index : Arrangement(Get(a, "count", 1))) {
+                DrawShape(r, ink, shape, gridPoint(index), step * 0.46 * f, fill, angle, mirror);
+            }
+        }
+    }
+}
+
+void DrawNumber(Raster& r, int number, const Box& box, std::uint8_t ink) {
+    const int x = box.x + box.w / 2 - Raster::DigitWidth(kDigitScale) / 2;
+    const int y = box.y - Raster::DigitHeight(kDigitScale) - 6;
+    r.DrawDigit(number, x, y, kDigitScale, ink);
+}
+
+constexpr int kHoleW = 120;
+constexpr int kHoleH = 84;
+
+}  // namespace
+
+PictureLayout LayoutOf(const Item& item) {
+    PictureLayout l;
+    if (item.grey) {
+        l.width = 793;
+        l.height = 562;
+    }
+    const int cx = l.width / 2;
+    auto optionRows = [&](int perRow, int w, int h, int gap, int top1, int top2) {
+        const int x0 = cx - (perRow * w + (perRow - 1) * gap) / 2;
+        for (int row = 0; row < 2; ++row) {
+            for (int i = 0; i < perRow; ++i) {
+                l.options.push_back({x0 + i * (w + gap), row == 0 ? top1 : top2, w, h});
+            }
+        }
+    };
+    if (item.series == Series::Texture) {
+        l.pattern = {cx - 290, 16, 580, 262};
+        optionRows(3, kHoleW, kHoleH, 90, 326, 454);
+        return l;
+    }
+    const int s = item.grid == 2 ? 110 : 88;
+    const int top = item.grid == 2 ? 14 : 12;
+    const int x0 = cx - item.grid * s / 2;
+    for (int r = 0; r < item.grid; ++r) {
+        for (int c = 0; c < item.grid; ++c) {
+            l.cells.push_back({x0 + c * s, top + r * s, s, s});
+        }
+    }
+    if (item.grid == 2) {
+        optionRows(3, s, s, 80, 282, 434);
+    } else {
+        optionRows(4, s, s, 60, 318, 446);
+    }
+    return l;
+}
+
+std::vector<Point> TagShape(double w, double h) {
+    const double c = h * 0.3;
+    return {{c, 0}, {w, 0}, {w, h}, {c, h}, {0, h - c}, {0, c}};
+}
+
+bool InsideTag(const Item&, int u, int v) {
+    // Same rule as the polygon filler: pixel centres.
+    const double x = u + 0.5;
+    const double y = v + 0.5;
+    const double c = kHoleH * 0.3;
+    if (x < 0 || y < 0 || x >= kHoleW || y >= kHoleH) {
+        return false;
+    }
+    if (x >= c) {
+        return true;
+    }
+    // Chamfered left end: inside when within the two cut lines.
+    return y >= c - x && y < kHoleH - c + x;
+}
+
+bool TextureBlack(const Item& item, int x, int y) {
+    const Attrs& p = item.cells.at(0);
+    const int P = Get(p, "period", 16);
+    const int T = Get(p, "thick", 4);
+    const std::string& k = item.layout;
+    if (k == "hstripes") {
+        return FloorMod(y, P) < T;
+    }
+    if (k == "dstripes") {
+        return FloorMod(x + 2 * y, P) < T;
+    }
+    if (k == "dots" || k == "dotsize") {
+        const int row = FloorDiv(y, P);
+        const int xs = x + (k == "dots" && (row & 1) ? P / 2 : 0);
+        const int col = FloorDiv(xs, P);
+        const double dx = FloorMod(xs, P) + 0.5 - P / 2.0;
+        const double dy = FloorMod(y, P) + 0.5 - P / 2.0;
+        double radius = Get(p, "radius", 4);
+        if (k == "dotsize") {
+            const double t = std::clamp((col * P + P / 2.0) / 580.0, 0.0, 1.0);
+            radius = Get(p, "radius", 2) + t * (Get(p, "radius2", 8) - Get(p, "radius", 2));
+        }
+        return dx * dx + dy * dy <= radius * radius;
+    }
+    if (k == "grid") {
+        return FloorMod(x, P) < T || FloorMod(y, P) < T;
+    }
+    if (k == "checker") {
+        return ((FloorDiv(x, P) + FloorDiv(y, P)) & 1) != 0;
+    }
+    if (k == "lattice") {
+        return FloorMod(x + y, P) < T || FloorMod(x - y, P) < T;
+    }
+    if (k == "bricks") {
+        const int row = FloorDiv(y, P);
+        const int xs = x + ((row & 1) ? P : 0);
+        return FloorMod(y, P) < T || FloorMod(xs, 2 * P) < T;
+    }
+    if (k == "vspacing") {
+        // Stripe k starts at s_k = x0 + k P + k (k - 1) G / 2: the gaps widen to the right.
+        const double G = Get(p, "grow", 2);
+        const int x0 = -10;
+        for (int i = 0; i < 60; ++i) {
+            const double s = x0 + i * P + i * (i - 1) * G / 2;
+            const double next = x0 + (i + 1) * P + (i + 1) * i * G / 2;
+            if (x >= s && x < next) {
+                return x - s < T;
+            }
+        }
+        return false;
+    }
+    if (k == "hthick") {
+        // Horizontal bars whose thickness grows downwards, one pixel every `grow` bars.
+        const int row = FloorDiv(y + 200, P);
+        const int thick = std::clamp(1 + row / std::max(1, Get(p, "grow", 2)), 1, P - 3);
+        return FloorMod(y + 200, P) < thick;
+    }
+    if (k == "twograd") {
+        // Dots: the radius grows to the right, the rows spread out downwards.
+        const double G = Get(p, "grow", 1);
+        const int y0 = -40;
+        int row = -1;
+        double rowTop = 0;
+        double rowH = P;
+        for (int i = 0; i < 200; ++i) {
+            const double s = y0 + i * P + i * (i - 1) * G / 2;
+            const double h = P + i * G;
+            if (y >= s && y < s + h) {
+                row = i;
+                rowTop = s;
+                rowH = h;
+                break;
+            }
+        }
+        if (row < 0) {
+            return false;
+        }
+        const int col = FloorDiv(x, P);
+        const double t = std::clamp((col * P + P / 2.0) / 580.0, 0.0, 1.0);
+        const double radius =
+            Get(p, "radius", 2) + t * (Get(p, "radius2", 7) - Get(p, "radius", 2));
+        const double dx = FloorMod(x, P) + 0.5 - P / 2.0;
+        const double dy = y + 0.5 - (rowTop + rowH / 2.0);
+        return dx * dx + dy * dy <= radius * radius;
+    }
+    if (k == "boundary") {
+        // Two stripe directions meet on the line through (bx, by) of slope `slope`/10.
+        const double side =
+            (y - Get(p, "by", 0)) - Get(p, "slope", 5) / 10.0 * (x - Get(p, "bx", 0));
+        return side < 0 ? FloorMod(x + y, P) < T : FloorMod(x - y, P) < T;
+    }
+    if (k == "mirror") {
+        // Chevrons mirrored about x = axis; the bars thicken away from the axis.
+        const int axis = Get(p, "axis", 0);
+        const int xm = x < axis ? axis - 1 - x : x - axis;
+        const int thick = std::clamp(T + xm / std::max(1, Get(p, "grow", 40)), 1, P - 2);
+        return FloorMod(xm + y, P) < thick;
+    }
+    throw std::runtime_error("unknown texture " + k);
+}
+
+Point PatchSource(const Item& item, const Attrs& option, int u, int v) {
+    const Attrs& p = item.cells.at(0);
+    int su = u;
+    int sv = v;
+    switch (Get(option, "tf", 0)) {
+        case 1:
+            su = kHoleW - 1 - u;
+            break;
+        case 2:
+            sv = kHoleH - 1 - v;
+            break;
+        case 3:
+            su = kHoleW - 1 - u;
+            sv = kHoleH - 1 - v;
+            break;
+        case 4:
+            su = v + (kHoleW - kHoleH) / 2;
+            sv = u - (kHoleW - kHoleH) / 2;
+            break;
+        default:
+            break;
+    }
+    return {static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0)),
+            static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0))};
+}
+
+namespace {
+
+void DrawPatch(Raster& r, const Item& item, const Attrs& option, int x0, int y0) {
+    for (int v = 0; v < kHoleH; ++v) {
+        for (int u = 0; u < kHoleW; ++u) {
+            if (InsideTag(item, u, v)) {
+                const Point s = PatchSource(item, option, u, v);
+                const bool black = TextureBlack(item, static_cast<int>(s.x), static_cast<int>(s.y));
+                r.Set(x0 + u, y0 + v, black ? kBlack : kWhite);
+            }
+        }
+    }
+    auto tag = TagShape(kHoleW, kHoleH);
+    for (Point& q : tag) {
+        q.x += x0;
+        q.y += y0;
+    }
+    r.StrokePolygon(tag, 3.0, kBlack);
+}
+
+void RenderTexture(Raster& r, const Item& item, const PictureLayout& l) {
+    const Box& b = l.pattern;
+    const Attrs& p = item.cells.at(0);
+    const int hx = Get(p, "hx", 0);
+    const int hy = Get(p, "hy", 0);
+    for (int y = 0; y < b.h; ++y) {
+        for (int x = 0; x < b.w; ++x) {
+            const bool inHole = InsideTag(item, x - hx, y - hy);
+            r.Set(b.x + x, b.y + y, !inHole && TextureBlack(item, x, y) ? kBlack : kWhite);
+        }
+    }
+    r.FrameRect(b.x - 3, b.y - 3, b.w + 6, b.h + 6, 3, kBlack);
+    auto tag = TagShape(kHoleW, kHoleH);
+    for (Point& q : tag) {
+        q.x += b.x + hx;
+        q.y += b.y + hy;
+    }
+    r.StrokePolygon(tag, 3.0, kBlack);
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        const Box& o = l.options[i];
+        DrawPatch(r, item, item.options[i], o.x, o.y);
+        DrawNumber(r, static_cast<int>(i) + 1, o, kBlack);
+    }
+}
+
+}  // namespace
+
+Raster RenderItem(const Item& item) {
+    const PictureLayout l = LayoutOf(item);
+    const Ink ink{item.grey};
+    Raster r(l.width, l.height, ink.Background());
+    if (item.series == Series::Texture) {
+        RenderTexture(r, item, l);
+        return r;
+    }
+    for (std::size_t i = 0; i < l.cells.size(); ++i) {
+        const Box& b = l.cells[i];
+        if (i < item.cells.size()) {
+            DrawCellContent(r, ink, item.cells[i], b);
+        }
+    }
+    for (const Box& b : l.cells) {
+        r.FrameRect(b.x, b.y, b.w + kFrame, b.h + kFrame, kFrame, ink.Black());
+    }
+    const Box& whole = l.cells.front();
+    const int side = item.grid * whole.w + kFrame;
+    r.FrameRect(whole.x - 1, whole.y - 1, side + 2, side + 2, 3, ink.Black());
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        const Box& b = l.options[i];
+        DrawCellContent(r, ink, item.options[i], b);
+        r.FrameRect(b.x, b.y, b.w + kFrame, b.h + kFrame, kFrame, ink.Black());
+        DrawNumber(r, static_cast<int>(i) + 1, b, ink.Black());
+    }
+    return r;
+}
+
+Raster RenderOption(const Item& item, int option) {
+    const Attrs& a = item.options.at(static_cast<std::size_t>(option - 1));
+    if (item.series == Series::Texture) {
+        Raster r(kHoleW, kHoleH, kWhite);
+        DrawPatch(r, item, a, 0, 0);
+        return r;
+    }
+    const int s = item.grid == 2 ? 110 : 88;
+    const Ink ink{item.grey};
+    Raster r(s, s, ink.Background());
+    DrawCellContent(r, ink, a, {0, 0, s, s});
+    return r;
+}
+
+Raster RenderCell(const Item& item, int cell) {
+    const int s = item.grid == 2 ? 110 : 88;
+    const Ink ink{item.grey};
+    Raster r(s, s, ink.Background());
+    DrawCellContent(r, ink, item.cells.at(static_cast<std::size_t>(cell)), {0, 0, s, s});
+    return r;
+}
+
+Raster RenderExample() {
+    // The instruction's worked example: a dotted field with a tag-shaped gap and six fragments,
+    // the third of which, the dotted one, fits.
+    Raster r(385, 280, kExampleWhite);
+    const int px = 92, py = 10, pw = 200, ph = 118;
+    const int hw = 64, hh = 44, hx = 68, hy = 50;
+    auto dotted = [](int x, int y) {
+        const int m = 8;
+        const int dx = FloorMod(x, m) - 4;
+        const int dy = FloorMod(y, m) - 4;
+        return dx * dx + dy * dy <= 4;
+    };
+    const double c = hh * 0.3;
+    auto inTag = [&](int u, int v) {
+        const double x = u + 0.5, y = v + 0.5;
+        if (x < 0 || y < 0 || x >= hw || y >= hh)
+            return false;
+        return x >= c || (y >= c - x && y < hh - c + x);
+    };
+    for (int y = 0; y < ph; ++y) {
+        for (int x = 0; x < pw; ++x) {
+            if (!inTag(x - hx, y - hy) && dotted(x, y)) {
+                r.Set(px + x, py + y, kBlack);
+            }
+        }
+    }
+    r.FrameRect(px - 2, py - 2, pw + 4, ph + 4, 2, kBlack);
+    auto outline = [&](int x0, int y0) {
+        auto tag = TagShape(hw, hh);
+        for (Point& q : tag) {
+            q.x += x0;
+            q.y += y0;
+        }
+        r.StrokePolygon(tag, 2.0, kBlack);
+    };
+    outline(px + hx, py + hy);
+    const std::array<std::function<bool(int, int)>, 6> fragments = {
+        [](int x, int y) { return FloorMod(x + y, 8) < 3; },
+        [](int, int y) { return FloorMod(y, 8) < 3; },
+        [&](int x, int y) { return dotted(x + hx, y + hy); },
+        [](int x, int y) { return FloorMod(x, 10) < 2 || FloorMod(y, 10) < 2; },
+        [](int, int) { return false; },
+        [](int x, int y) { return ((x / 8 + y / 8) & 1) != 0; },
+    };
+    const int gap = 46;
+    const int x0 = 385 / 2 - (3 * hw + 2 * gap) / 2;
+    for (int i = 0; i < 6; ++i) {
+        const int fx = x0 + (i % 3) * (hw + gap);
+        const int fy = i < 3 ? 160 : 228;
+        for (int v = 0; v < hh; ++v) {
+            for (int u = 0; u < hw; ++u) {
+                if (inTag(u, v) && fragments[static_cast<std::size_t>(i)](u, v)) {
+                    r.Set(fx + u, fy + v, kBlack);
+                }
+            }
+        }
+        outline(fx, fy);
+        r.DrawDigit(i + 1, fx + hw / 2 - 5, fy - 18, 2, kBlack);
+    }
+    return r;
+}
+
+Raster RenderIcon(int size) {
+    // Palette: 0 white, 1 black, 2 blue, 3 light grey.
+    Raster r(size, size, 0);
+    const double k = size / 32.0;
+    const int margin = static_cast<int>(std::lround(1 * k));
+    const int border = std::max(1, static_cast<int>(std::lround(2 * k)));
+    r.FillRect(margin, margin, size - 2 * margin, size - 2 * margin, 3);
+    r.FrameRect(margin, margin, size - 2 * margin, size - 2 * margin, border, 2);
+    const double inner = size - 2 * margin - 2 * border;
+    const double cell = inner / 3.0;
+    const double ox = margin + border;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const int x = static_cast<int>(std::lround(ox + col * cell));
+            const int y = static_cast<int>(std::lround(ox + row * cell));
+            const int w = static_cast<int>(std::lround(ox + (col + 1) * cell)) - x;
+            const int h = static_cast<int>(std::lround(ox + (row + 1) * cell)) - y;
+            const int pad = std::max(1, static_cast<int>(std::lround(k * 0.5)));
+            if (row == 2 && col == 2) {
+                r.FillRect(x + pad, y + pad, w - 2 * pad, h - 2 * pad, 2);
+                continue;
+            }
+            r.FillRect(x + pad, y + pad, w - 2 * pad, h - 2 * pad, 0);
+            // Shapes by column, growing by row: the icon is itself a small matrix.
+            const Point c{x + w / 2.0, y + h / 2.0};
+            const double radius = (w / 2.0 - pad) * (0.45 + 0.2 * row);
+            const int shape = col == 0 ? 0 : col == 1 ? 2 : 1;
+            r.FillPolygon(PlaceShape(shape, c, radius, 0, false), 1);
+        }
+    }
+    return r;
+}
+
+}  // namespace itemgen

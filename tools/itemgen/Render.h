@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Model.h"
+#include "Raster.h"
+
+namespace itemgen {
+
+struct Box {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
+// Where things sit on a task picture.
+struct PictureLayout {
+    int width = 788;
+    int height = 556;
+    std::vector<Box> cells;    // the matrix cells in reading order, the missing one last
+    std::vector<Box> options;  // option boxes in reading order
+    Box pattern;               // texture items: the patterned rectangle
+};
+
+PictureLayout LayoutOf(const Item& item);
+Raster RenderItem(const Item& item);
+// One option alone, drawn exactly as on the picture.
+Raster RenderOption(const Item& item, int option);
+// One visible cell alone (0-based, reading order), on the same kind of canvas as RenderOption.
+Raster RenderCell(const Item& item, int cell);
+
+// Texture items: the pattern's colour (true = black) at pattern coordinates (x, y); defined
+// everywhere, so a patch can be sampled at any offset.
+bool TextureBlack(const Item& item, int x, int y);
+// The tag-shaped outline of the hole, relative to the hole's top left corner.
+std::vector<Point> TagShape(double w, double h);
+// Texture items: the pattern coordinates option `attrs` shows at patch pixel (u, v).
+Point PatchSource(const Item& item, const Attrs& option, int u, int v);
+bool InsideTag(const Item& item, int u, int v);
+
+Raster RenderExample();
+// The program icon at size x size: a small matrix with its missing cell marked.
+Raster RenderIcon(int size);
+
+}  // namespace itemgen

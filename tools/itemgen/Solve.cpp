@@ -1,0 +1,353 @@
+#include "Solve.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+#include "Render.h"
+
+namespace itemgen {
+
+namespace {
+
+using Line = std::array<int, 3>;  // cell indices 0..8 in reading order; 8 is the missing cell
+
+std::vector<std::pair<std::string, std::array<Line, 3>>> Families() {
+    std::vector<std::pair<std::string, std::array<Line, 3>>> f;
+    std::array<Line, 3> rows{}, cols{}, diag{}, anti{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = i * 3 + j;
+            cols[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = j * 3 + i;
+        }
+    }
+    // Diagonal families: lines of cells with equal (c - r) mod 3, or equal (r + c) mod 3,
+    // read from the top row down.
+    for (int k = 0; k < 3; ++k) {
+        for (int r = 0; r < 3; ++r) {
+            diag[static_cast<std::size_t>(k)][static_cast<std::size_t>(r)] = r * 3 + (r + k) % 3;
+            anti[static_cast<std::size_t>(k)][static_cast<std::size_t>(r)] =
+                r * 3 + ((k - r) % 3 + 3) % 3;
+        }
+    }
+    f.push_back({"rows", rows});
+    f.push_back({"columns", cols});
+    f.push_back({"diagonals", diag});
+    f.push_back({"anti-diagonals", anti});
+    return f;
+}
+
+struct LineRule {
+    std::string name;
+    // Predicts z from x, y, or nothing when the rule does not apply to x, y.
+    std::optional<int> (*apply)(int x, int y, int step);
+    int step;
+};
+
+std::vector<LineRule> LineRules(AttrType type) {
+    std::vector<LineRule> rules;
+    rules.push_back({"constant",
+                     [](int x, int y, int) -> std::optional<int> {
+                         if (x != y)
+                             return std::nullopt;
+                         return x;
+                     },
+                     0});
+    if (type == AttrType::Ordinal || type == AttrType::Cyclic) {
+        for (int d : {-2, -1, 1, 2}) {
+            rules.push_back({"progression " + std::string(d > 0 ? "+" : "") + std::to_string(d),
+                             [](int x, int y, int step) -> std::optional<int> {
+                                 if (y - x != step)
+                                     return std::nullopt;
+                                 return y + step;
+                             },
+                             d});
+        }
+    }
+    if (type == AttrType::Cyclic) {
+        for (int d : {-2, -1, 1, 2}) {
+            rules.push_back({"rotation " + std::to_string(d),
+                             [](int x, int y, int step) -> std::optional<int> {
+                                 if (((y - x - step) % 8 + 8) % 8 != 0)
+                                     return std::nullopt;
+                                 return ((y + step) % 8 + 8) % 8;
+                             },
+                             d});
+        }
+    }
+    if (type == AttrType::Ordinal) {
+        rules.push_back({"sum", [](int x, int y, int) -> std::optional<int> { return x + y; }, 0});
+        rules.push_back(
+            {"difference", [](int x, int y, int) -> std::optional<int> { return x - y; }, 0});
+    }
+    if (type == AttrType::Set) {
+        rules.push_back({"OR", [](int x, int y, int) -> std::optional<int> { return x | y; }, 0});
+        rules.push_back({"AND", [](int x, int y, int) -> std::optional<int> { return x & y; }, 0});
+        rules.push_back({"XOR", [](int x, int y, int) -> std::optional<int> { return x ^ y; }, 0});
+    }
+    return rules;
+}
+
+void Solve3x3(const std::string& attr, const std::array<int, 9>& v, AttrFinding& out) {
+    const AttrType type = TypeOf(attr);
+    for (const auto& [familyName, lines] : Families()) {
+        std::size_t target = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (lines[i][2] == 8)
+                target = i;
+        }
+        for (const LineRule& rule : LineRules(type)) {
+            bool fits = true;
+            for (std::size_t i = 0; i < 3 && fits; ++i) {
+                if (i == target)
+                    continue;
+                const auto& l = lines[i];
+                const auto z = rule.apply(v[static_cast<std::size_t>(l[0])],
+                                          v[static_cast<std::size_t>(l[1])], rule.step);
+                fits = z && *z == v[static_cast<std::size_t>(l[2])];
+            }
+            if (!fits)
+                continue;
+            const auto& l = lines[target];
+            const auto z = rule.apply(v[static_cast<std::size_t>(l[0])],
+                                      v[static_cast<std::size_t>(l[1])], rule.step);
+            if (z && InDomain(attr, *z)) {
+                out.hypotheses.push_back(rule.name + " over " + familyName);
+                out.predictions.push_back(*z);
+            }
+        }
+        // Distribution of three: every line holds the same three different values.
+        std::set<int> values;
+        bool fits = true;
+        for (std::size_t i = 0; i < 3 && fits; ++i) {
+            if (i == target)
+                continue;
+            std::set<int> line;
+            for (int c : lines[i])
+                line.insert(v[static_cast<std::size_t>(c)]);
+            fits = line.size() == 3 && (values.empty() || values == line);
+            values = line;
+        }
+        if (fits) {
+            const int x = v[static_cast<std::size_t>(lines[target][0])];
+            const int y = v[static_cast<std::size_t>(lines[target][1])];
+            if (x != y && values.count(x) && values.count(y)) {
+                for (int z : values) {
+                    if (z != x && z != y) {
+                        out.hypotheses.push_back("distribution of three over " + familyName);
+                        out.predictions.push_back(z);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void Solve2x2(const std::string& attr, int a, int b, int c, AttrFinding& out) {
+    const AttrType type = TypeOf(attr);
+    auto add = [&](const std::string& name, int z) {
+        if (InDomain(attr, z)) {
+            out.hypotheses.push_back(name);
+            out.predictions.push_back(z);
+        }
+    };
+    if (a == b)
+        add("constant along the row", c);
+    if (a == c)
+        add("constant down the column", b);
+    if (type == AttrType::Ordinal)
+        add("same change as in the first row", c + b - a);
+    if (type == AttrType::Cyclic)
+        add("same rotation as in the first row", ((c + b - a) % 8 + 8) % 8);
+    if (type == AttrType::Set) {
+        add("same parts changed as in the first row (XOR)", a ^ b ^ c);
+        // A one-part attribute (mirrored or not) only flips; parts are added or removed only
+        // in figures made of several parts.
+        if (attr != "mirror") {
+            if ((a & ~b) == 0 && (a & ~c) == 0)
+                add("both additions (OR)", b | c);
+            if ((b & ~a) == 0 && (c & ~a) == 0)
+                add("both removals (AND)", b & c);
+        }
+    }
+}
+
+std::set<std::string> AttrNames(const Item& item) {
+    std::set<std::string> names;
+    for (const Attrs& a : item.cells) {
+        for (const auto& [k, v] : a)
+            names.insert(k);
+    }
+    for (const Attrs& a : item.options) {
+        for (const auto& [k, v] : a)
+            names.insert(k);
+    }
+    return names;
+}
+
+int CountDiff(const Raster& a, const Raster& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.Pixels().size(); ++i) {
+        n += a.Pixels()[i] != b.Pixels()[i] ? 1 : 0;
+    }
+    return n;
+}
+
+void ValidateTexture(const Item& item, Verdict& v) {
+    const int n = static_cast<int>(item.options.size());
+    std::vector<std::vector<bool>> patches;
+    int holePixels = 0;
+    for (int i = 0; i < n; ++i) {
+        std::vector<bool> patch;
+        for (int y = 0; y < 84; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                if (!InsideTag(item, x, y))
+                    continue;
+                const Point s = PatchSource(item, item.options[static_cast<std::size_t>(i)], x, y);
+                patch.push_back(TextureBlack(item, static_cast<int>(s.x), static_cast<int>(s.y)));
+            }
+        }
+        holePixels = static_cast<int>(patch.size());
+        patches.push_back(patch);
+    }
+    // The answer must be exactly the pattern that the hole cut away.
+    const Attrs& p = item.cells.at(0);
+    const int hx = p.at("hx");
+    const int hy = p.at("hy");
+    std::vector<bool> truth;
+    for (int y = 0; y < 84; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (InsideTag(item, x, y))
+                truth.push_back(TextureBlack(item, hx + x, hy + y));
+        }
+    }
+    if (patches.at(static_cast<std::size_t>(item.answer - 1)) != truth) {
+        v.problems.push_back("the answer patch does not continue the pattern");
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            int diff = 0;
+            for (std::size_t k = 0; k < truth.size(); ++k) {
+                diff += patches[static_cast<std::size_t>(i)][k] !=
+                        patches[static_cast<std::size_t>(j)][k];
+            }
+            const bool withAnswer = i == item.answer - 1 || j == item.answer - 1;
+            const double share = static_cast<double>(diff) / holePixels;
+            if (share < (withAnswer ? 0.05 : 0.02)) {
+                v.problems.push_back("patches " + std::to_string(i + 1) + " and " +
+                                     std::to_string(j + 1) + " differ on only " +
+                                     std::to_string(diff) + " pixels");
+            }
+        }
+    }
+    if (item.options.size() != 6)
+        v.problems.push_back("a texture item has six patches");
+}
+
+}  // namespace
+
+int CellValue(const Item& item, int cell, const std::string& attr) {
+    const Attrs& a = item.cells.at(static_cast<std::size_t>(cell));
+    const auto it = a.find(attr);
+    return it == a.end() ? -1 : it->second;
+}
+
+Verdict SolveSymbolic(const Item& item) {
+    Verdict v;
+    const int n = item.grid * item.grid;
+    if (static_cast<int>(item.cells.size()) != n - 1) {
+        v.problems.push_back("wrong number of visible cells");
+        return v;
+    }
+    const std::size_t expected = item.grid == 2 ? 6 : 8;
+    if (item.options.size() != expected) {
+        v.problems.push_back("wrong number of options");
+        return v;
+    }
+    for (const std::string& attr : AttrNames(item)) {
+        AttrFinding f;
+        f.attr = attr;
+        std::array<int, 9> values{};
+        for (int i = 0; i < n - 1; ++i)
+            values[static_cast<std::size_t>(i)] = CellValue(item, i, attr);
+        if (item.grid == 3) {
+            Solve3x3(attr, values, f);
+        } else {
+            Solve2x2(attr, values[0], values[1], values[2], f);
+        }
+        const std::set<int> distinct(f.predictions.begin(), f.predictions.end());
+        if (distinct.size() > 1) {
+            v.problems.push_back("attribute " + attr + " is ambiguous: " +
+                                 std::to_string(distinct.size()) + " different predictions");
+        }
+        if (distinct.empty()) {
+            std::set<int> optionValues;
+            for (const Attrs& o : item.options)
+                optionValues.insert(o.count(attr) ? o.at(attr) : -1);
+            if (optionValues.size() > 1) {
+                v.problems.push_back("attribute " + attr +
+                                     " follows no rule but options differ in it");
+            }
+        }
+        v.findings.push_back(f);
+    }
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        bool fits = true;
+        for (const AttrFinding& f : v.findings) {
+            if (f.predictions.empty())
+                continue;
+            const Attrs& o = item.options[i];
+            const int value = o.count(f.attr) ? o.at(f.attr) : -1;
+            fits = fits && value == f.predictions.front();
+        }
+        if (fits)
+            v.fitting.push_back(static_cast<int>(i) + 1);
+    }
+    if (v.fitting != std::vector<int>{item.answer}) {
+        v.problems.push_back("the fitting options are not exactly the key");
+    }
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        for (std::size_t j = i + 1; j < item.options.size(); ++j) {
+            if (item.options[i] == item.options[j])
+                v.problems.push_back("two options are the same");
+        }
+    }
+    int copies = 0;
+    for (const Attrs& o : item.options) {
+        copies += std::count(item.cells.begin(), item.cells.end(), o) > 0 ? 1 : 0;
+    }
+    if (copies > 1)
+        v.problems.push_back("more than one option copies a visible cell");
+    return v;
+}
+
+Verdict Validate(const Item& item) {
+    if (item.series == Series::Texture) {
+        Verdict v;
+        ValidateTexture(item, v);
+        return v;
+    }
+    Verdict v = SolveSymbolic(item);
+    if (!v.Ok())
+        return v;
+    // Options must look different, not only be described differently: at least 40 pixels
+    // (a size step, a fill, a line) apart.
+    std::vector<Raster> pictures;
+    for (int i = 1; i <= static_cast<int>(item.options.size()); ++i) {
+        pictures.push_back(RenderOption(item, i));
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+            const int diff = CountDiff(pictures[i], pictures[j]);
+            if (diff < 40) {
+                v.problems.push_back("options " + std::to_string(i + 1) + " and " +
+                                     std::to_string(j + 1) + " differ on only " +
+                                     std::to_string(diff) + " pixels");
+            }
+        }
+    }
+    return v;
+}
+
+}  // namespace itemgen

@@ -68,6 +68,13 @@ double MajorityVote(const Item& item) {
 }
 
 double RarestValue(const Item& item) {
+    return ByFrequency(item, true);
+}
+double CommonestValue(const Item& item) {
+    return ByFrequency(item, false);
+}
+
+double ByFrequency(const Item& item, bool rarest) {
     const auto attrs = VariedAttrs(item.options);
     return Pick(
         item,
@@ -79,7 +86,7 @@ double RarestValue(const Item& item) {
             }
             return s;
         },
-        true);
+        rarest);
 }
 
 namespace {
@@ -198,11 +205,9 @@ std::string QualityReport(const std::vector<Item>& bank, int samples) {
     std::string out;
     char line[512];
     const std::vector<std::pair<const char*, double (*)(const Item&)>> heuristics = {
-        {"rarest value", RarestValue},
-        {"copy left", CopyLeft},
-        {"copy up", CopyUp},
-        {"middle value", MiddleValue},
-        {"avoid copies", AvoidCopies}};
+        {"rarest value", RarestValue}, {"commonest value", CommonestValue},
+        {"copy left", CopyLeft},       {"copy up", CopyUp},
+        {"middle value", MiddleValue}, {"avoid copies", AvoidCopies}};
 
     out += "### The bank\n\n";
     Tally vote6, vote8;
@@ -265,8 +270,8 @@ std::string QualityReport(const std::vector<Item>& bank, int samples) {
 
     out += "\n### " + std::to_string(samples) + " generated items per template\n\n";
     out +=
-        "| template (task) | majority vote | rarest | copy left | copy up | middle | avoid "
-        "copies |\n|---|---|---|---|---|---|---|\n";
+        "| template (task) | majority vote | rarest | commonest | copy left | copy up | middle | "
+        "avoid copies |\n|---|---|---|---|---|---|---|---|\n";
     const auto specs = BankSpecs();
     Tally all6, all8;
     std::vector<Tally> allH(heuristics.size());

@@ -8,12 +8,14 @@
 namespace itemgen {
 
 // Expected accuracy (ties shared out) of strategies that never solve the item.
-double MajorityVote(const Item& item);  // options only, per attribute
-double RarestValue(const Item& item);   // the option whose values are rarest among the cells
-double CopyLeft(const Item& item);      // the option most like the cell left of the gap
-double CopyUp(const Item& item);        // the option most like the cell above the gap
-double MiddleValue(const Item& item);   // the option with the middle values among the options
-double AvoidCopies(const Item& item);   // any option that is not a copy of a visible cell
+double MajorityVote(const Item& item);    // options only, per attribute
+double RarestValue(const Item& item);     // the option whose values are rarest among the cells
+double CommonestValue(const Item& item);  // ... or commonest among the cells
+double ByFrequency(const Item& item, bool rarest);
+double CopyLeft(const Item& item);     // the option most like the cell left of the gap
+double CopyUp(const Item& item);       // the option most like the cell above the gap
+double MiddleValue(const Item& item);  // the option with the middle values among the options
+double AvoidCopies(const Item& item);  // any option that is not a copy of a visible cell
 
 double Spearman(const std::vector<double>& a, const std::vector<double>& b);
 

@@ -159,7 +159,7 @@ void DrawCellContent(Raster& r, const Ink& ink, const Attrs& a, Box box) {
     };
     if (a.count("lmask")) {
         const int m = Get(a, "lmask", 0);
-        const double h = region * 0.46;
+        const double h = region * (a.count("oshape") ? 0.40 : 0.46);  // clear of the outline
         const Point tl{c.x - h, c.y - h}, tr{c.x + h, c.y - h}, bl{c.x - h, c.y + h},
             br{c.x + h, c.y + h};
         const std::array<std::pair<Point, Point>, 8> segments = {{
@@ -589,6 +589,13 @@ Raster RenderIcon(int size) {
             // Shapes by column, growing by row: the icon is itself a small matrix.
             const Point c{x + w / 2.0, y + h / 2.0};
             const double radius = (w / 2.0 - pad) * (0.45 + 0.2 * row);
+            if (size < 64) {
+                // Too few pixels for outlines: squares growing down the rows stay crisp.
+                const int side = std::max(2, static_cast<int>(std::lround(k * (2.0 + 1.5 * row))));
+                r.FillRect(static_cast<int>(c.x) - side / 2, static_cast<int>(c.y) - side / 2, side,
+                           side, 1);
+                continue;
+            }
             const int shape = col == 0 ? 0 : col == 1 ? 2 : 1;
             r.FillPolygon(PlaceShape(shape, c, radius, 0, false), 1);
         }

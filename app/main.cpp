@@ -1,0 +1,70 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "content/Content.h"
+#include "platform/Desktop.h"
+#include "platform/SystemClock.h"
+#include "platform/SystemRegionalSettings.h"
+#include "results/ResultsRecorder.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+std::filesystem::path ResultsFolder() {
+    // The end-to-end tests keep their results apart from the user's.
+    if (const QString folder = qEnvironmentVariable("HOKC_RESULTS_DIR"); !folder.isEmpty())
+        return std::filesystem::path(folder.toStdU16String());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return std::filesystem::path((documents + QStringLiteral("/HOKC-Raven")).toStdU16String());
+}
+
+// With HOKC_TRACE_KEYS set, every key the window previews is written to stderr, for the
+// end-to-end tests: "key <virtual-key> command <KeyCommand> option <option>".
+void TraceKey(int virtualKey, const hokc::KeyResult& result) {
+    std::fprintf(stderr, "key %d command %d option %d\n", virtualKey, int(result.Command),
+                 result.Option);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("HOKC-Raven"));
+    QApplication::setWindowIcon(hokc::Content::ProgramIcon());
+
+    // A test with a wrong key would give wrong results: without a sound key there is no test.
+    const auto loaded = hokc::Content::LoadAnswerKey();
+    if (!loaded.Key) {
+        const QString message =
+            QStringLiteral("Ключ ответов повреждён, тест не может быть проведён.\n%1")
+                .arg(loaded.Error);
+        std::fprintf(stderr, "hokc-raven: %s\n", qPrintable(message));
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::critical(nullptr, QApplication::applicationName(), message);
+        return 1;
+    }
+
+    const std::unique_ptr<hokc::Clock> clock = hokc::CreateSystemClock();
+    const std::unique_ptr<hokc::RegionalSettings> settings = hokc::CreateSystemRegionalSettings();
+    hokc::ResultsRecorder recorder(ResultsFolder(), *settings);
+    recorder.RecoverInterrupted(*loaded.Key);
+
+    const std::unique_ptr<hokc::Desktop> desktop = hokc::CreateDesktop(&hokc::Content::SoundUrl);
+    hokc::WindowContent content{
+        [](int task) { return hokc::Content::TaskPicture(task); },
+        hokc::Content::ExamplePicture(),
+        hokc::Content::IconImage(),
+        hokc::Content::ProgramIcon(),
+    };
+    hokc::MainWindow window(*desktop, *clock, *settings, *loaded.Key, std::move(content),
+                            &recorder);
+    if (qEnvironmentVariableIsSet("HOKC_TRACE_KEYS"))
+        window.SetKeyListener(TraceKey);
+    window.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+class QPushButton;
+
+namespace hokc {
+
+// The About box: title, description, version and contact lines. Modeless and created once; its
+// OK is also the way into examinee entry, which the main window does on okClicked().
+class AboutBox final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AboutBox)
+
+public:
+    AboutBox(const QImage& appIcon, QWidget* parent);
+
+    // Makes the box visible, centred on the screen; a box already shown stays as it is.
+    void ShowBox();
+
+    QPushButton* OKButton() const { return m_okButton; }
+
+signals:
+    // OK was chosen; the box has hidden itself already.
+    void okClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OKButtonClick();
+
+    QPushButton* m_okButton = nullptr;
+};
+
+}  // namespace hokc

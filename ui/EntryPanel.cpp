@@ -1,0 +1,145 @@
+#include "ui/EntryPanel.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProxyStyle>
+
+#include <limits>
+
+#include "ui/FontFamilies.h"
+#include "ui/GlyphButton.h"
+
+namespace hokc {
+
+namespace {
+
+const QColor kMaroon(0x80, 0x00, 0x00);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+
+// The name field hides what is typed behind asterisks until the switch to examinee mode.
+class AsteriskStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QGroupBox* MakeGroupBox(const QString& name, const QRect& geometry, QWidget* parent) {
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    box->setFont(MakePixelFont(MsSansSerif(), 16));
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::WindowText, kMaroon);
+    palette.setColor(QPalette::Text, kMaroon);
+    box->setPalette(palette);
+    box->hide();
+    return box;
+}
+
+QLineEdit* MakeEdit(const QString& name, QGroupBox* box) {
+    auto* edit = new QLineEdit(box);
+    edit->setObjectName(name);
+    edit->setGeometry(16, 28, 305, 28);
+    edit->setFont(MakePixelFont(MsSansSerif(), 16));
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    edit->setPalette(palette);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
+}
+
+GlyphButton* MakeButton(const QString& name, const QString& text, const QColor& glyphColour,
+                        int gap, const QRect& geometry, QWidget* parent) {
+    auto* button = new GlyphButton(text, glyphColour, gap, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setFont(MakePixelFont(MsSansSerif(), 16));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::WindowText));
+    button->setPalette(palette);
+    button->hide();
+    return button;
+}
+
+}  // namespace
+
+EntryPanel::EntryPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("PaPassword"));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    // Created in tab order.
+    m_btnEnter = MakeButton(QStringLiteral("BtnEnter"), QStringLiteral("Enter - Ввод"), kGreen, 12,
+                            QRect(272, 408, 145, 33), this);
+    m_btnExit = MakeButton(QStringLiteral("BtnExit"), QStringLiteral("Esc - Выход"), kRed, 8,
+                           QRect(528, 408, 145, 33), this);
+    m_groupBoxUser = MakeGroupBox(QStringLiteral("GroupBoxUser"), QRect(303, 208, 338, 73), this);
+    m_editUser = MakeEdit(QStringLiteral("EditUser"), m_groupBoxUser);
+    m_groupBoxPasswrd =
+        MakeGroupBox(QStringLiteral("GroupBoxPasswrd"), QRect(303, 296, 338, 73), this);
+    m_editPassword = MakeEdit(QStringLiteral("EditPassword"), m_groupBoxPasswrd);
+    auto* asterisks = new AsteriskStyle;
+    asterisks->setParent(m_editPassword);
+    m_editPassword->setStyle(asterisks);
+    m_editPassword->setEchoMode(QLineEdit::Password);
+
+    setTabOrder(m_btnEnter, m_btnExit);
+    setTabOrder(m_btnExit, m_editUser);
+    setTabOrder(m_editUser, m_editPassword);
+
+    connect(m_btnEnter, &QPushButton::clicked, this, &EntryPanel::enterClicked);
+    connect(m_btnExit, &QPushButton::clicked, this, &EntryPanel::exitClicked);
+}
+
+void EntryPanel::ShowControls() {
+    m_groupBoxUser->show();
+    m_groupBoxPasswrd->show();
+    m_btnExit->show();
+    m_btnEnter->show();
+}
+
+bool EntryPanel::ControlsShown() const {
+    return !m_groupBoxUser->isHidden() && !m_groupBoxPasswrd->isHidden() &&
+           !m_btnEnter->isHidden() && !m_btnExit->isHidden();
+}
+
+void EntryPanel::UnmaskName() {
+    m_editPassword->setEchoMode(QLineEdit::Normal);
+}
+
+void EntryPanel::ClearFields() {
+    m_editPassword->clear();
+    m_editUser->clear();
+}
+
+void EntryPanel::SetExamineeCaptions() {
+    m_groupBoxUser->setTitle(QStringLiteral("Введите код обследуемого"));
+    m_groupBoxPasswrd->setTitle(QStringLiteral("Введите Фамилию И.О. обследуемого"));
+}
+
+QString EntryPanel::Code() const {
+    return m_editUser->text();
+}
+
+QString EntryPanel::Name() const {
+    return m_editPassword->text();
+}
+
+bool EntryPanel::BothFilled() const {
+    return !Code().isEmpty() && !Name().isEmpty();
+}
+
+void EntryPanel::FocusCode() {
+    m_editUser->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryPanel::FocusName() {
+    m_editPassword->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace hokc

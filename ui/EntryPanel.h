@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+class QGroupBox;
+class QLineEdit;
+
+namespace hokc {
+
+class GlyphButton;
+
+// The entry panel "PaPassword": the examinee's code and name with the Enter and Exit buttons. All
+// its controls stay hidden until the About box's OK shows them. What the Enter action does is the
+// main window's business; the panel only holds the controls and their looks.
+class EntryPanel final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EntryPanel)
+
+public:
+    explicit EntryPanel(QWidget* parent = nullptr);
+
+    // GroupBoxUser, GroupBoxPasswrd, BtnExit and BtnEnter become visible, in this order.
+    void ShowControls();
+    bool ControlsShown() const;
+
+    // The panel's steps of the switch to examinee mode, each one its own step of the switch.
+    void UnmaskName();
+    void ClearFields();  // EditPassword, then EditUser
+    void SetExamineeCaptions();
+
+    QString Code() const;
+    QString Name() const;
+    bool BothFilled() const;  // blanks count as text
+    void FocusCode();
+    void FocusName();
+
+    QLineEdit* EditUser() const { return m_editUser; }
+    QLineEdit* EditPassword() const { return m_editPassword; }
+    GlyphButton* BtnEnter() const { return m_btnEnter; }
+    GlyphButton* BtnExit() const { return m_btnExit; }
+
+signals:
+    void enterClicked();
+    void exitClicked();
+
+private:
+    GlyphButton* m_btnEnter = nullptr;
+    GlyphButton* m_btnExit = nullptr;
+    QGroupBox* m_groupBoxUser = nullptr;
+    QLineEdit* m_editUser = nullptr;
+    QGroupBox* m_groupBoxPasswrd = nullptr;
+    QLineEdit* m_editPassword = nullptr;
+};
+
+}  // namespace hokc

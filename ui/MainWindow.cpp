@@ -1,0 +1,306 @@
+#include "ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <filesystem>
+
+#include "platform/Desktop.h"
+#include "results/ResultsRecorder.h"
+#include "ui/AboutBox.h"
+#include "ui/EntryPanel.h"
+#include "ui/FontFamilies.h"
+#include "ui/InstructionScreen.h"
+#include "ui/ScaledCanvasView.h"
+#include "ui/TestScreen.h"
+
+namespace hokc {
+
+MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& settings,
+                       const AnswerKey& key, WindowContent content, ResultsRecorder* recorder,
+                       QWidget* parent)
+    : QWidget(parent),
+      m_desktop(desktop),
+      m_recorder(recorder),
+      m_exam(key, clock, settings, m_log) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("НОКС - Матрицы Равена"));
+    setWindowIcon(content.ProgramIcon);
+    setBackgroundRole(QPalette::Button);
+    setFont(MakePixelFont(MsSansSerif(), 11));
+    // The restored window: client area 1024 x 749 at 281, 116.
+    resize(kCanvasSize);
+    move(281, 116);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer"));
+    connect(m_timer, &QTimer::timeout, this, &MainWindow::TimerTimer);
+
+    BuildCanvas(content);
+    FormCreate();
+
+    m_about = new AboutBox(content.IconImage, this);
+    m_about->hide();
+    connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildCanvas(WindowContent& content) {
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("Canvas"));
+    m_canvas->resize(kCanvasSize);
+    m_canvas->setFont(font());
+    m_canvas->setBackgroundRole(QPalette::Button);
+    m_canvas->setAutoFillBackground(true);
+
+    // Created in tab order; each fills the client area.
+    m_entry = new EntryPanel(m_canvas);
+    m_instruction = new InstructionScreen(content.ExamplePicture, m_canvas);
+    m_instruction->setObjectName(QStringLiteral("paInstr"));
+    m_test = new TestScreen(m_exam, std::move(content.TaskPictures), m_canvas);
+    m_test->setObjectName(QStringLiteral("paTest"));
+    for (QWidget* panel : {static_cast<QWidget*>(m_entry), static_cast<QWidget*>(m_instruction),
+                           static_cast<QWidget*>(m_test)}) {
+        panel->setGeometry(QRect(QPoint(0, 0), kCanvasSize));
+    }
+
+    connect(m_entry, &EntryPanel::enterClicked, this, &MainWindow::BtnEnterClick);
+    connect(m_entry, &EntryPanel::exitClicked, this, &MainWindow::BtnExitClick);
+    connect(m_instruction, &InstructionScreen::startTestRequested, this, &MainWindow::bbTestClick);
+    connect(m_test, &TestScreen::finishRequested, this, &MainWindow::FinishExamination);
+
+    m_view = new ScaledCanvasView(m_canvas, this);
+    m_view->setObjectName(QStringLiteral("CanvasView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+void MainWindow::FormCreate() {
+    m_desktop.PlaySound(QStringLiteral("ID_start"));
+    m_desktop.LoadKeyboardLayout(QStringLiteral("00000409"));
+    // ExamineeMode is false and the phase 0 from the examination's creation on.
+    m_timer->setInterval(kTwentyMinutesMs);
+    BringToFront(m_entry);
+    m_desktop.AppendSystemMenuItem(this, kAboutCommand, QStringLiteral("О программе"),
+                                   [this](int command) { FormSysCommand(command); });
+    m_desktop.HideTaskbar();
+    if (m_recorder)
+        m_recorder->Attach(m_exam, m_log);
+}
+
+void MainWindow::SetTimerInterval(int milliseconds) {
+    m_timer->setInterval(milliseconds);
+}
+
+QWidget* MainWindow::FrontPanel() const {
+    for (QWidget* panel : {static_cast<QWidget*>(m_entry), static_cast<QWidget*>(m_instruction),
+                           static_cast<QWidget*>(m_test)}) {
+        if (!panel->isHidden())
+            return panel;
+    }
+    return nullptr;
+}
+
+QWidget* MainWindow::PanelForPhase(Phase phase) const {
+    switch (phase) {
+        case phOperatorEntry:
+        case phExamineeEntry:
+            return m_entry;
+        case phInstruction:
+        case phFinished:
+            return m_instruction;
+        case phTesting:
+            return m_test;
+    }
+    return m_entry;
+}
+
+void MainWindow::BringToFront(QWidget* panel) {
+    // The panels behind are hidden, not only covered, so that no control of theirs can hold the
+    // focus and act on a key.
+    panel->show();
+    panel->raise();
+    for (QWidget* other : {static_cast<QWidget*>(m_entry), static_cast<QWidget*>(m_instruction),
+                           static_cast<QWidget*>(m_test)}) {
+        if (other != panel)
+            other->hide();
+    }
+}
+
+void MainWindow::SyncWithExamination() {
+    QWidget* front = PanelForPhase(m_exam.GetPhase());
+    if (FrontPanel() != front)
+        BringToFront(front);
+    if (m_exam.TimerRunning() && !m_timer->isActive())
+        m_timer->start();
+    else if (!m_exam.TimerRunning() && m_timer->isActive())
+        m_timer->stop();
+}
+
+void MainWindow::FormSysCommand(int command) {
+    if (command == kAboutCommand)
+        m_about->ShowBox();
+}
+
+void MainWindow::FormKeyDown(int virtualKey) {
+    const KeyResult result = m_exam.HandleKey(virtualKey);
+    if (m_keyListener)
+        m_keyListener(virtualKey, result);
+    switch (result.Command) {
+        case kcNone:
+            break;
+        case kcEntryEnter:
+            // Before the About box's OK the fields are not there yet: Enter does nothing.
+            if (m_entry->ControlsShown())
+                BtnEnterClick();
+            break;
+        case kcExit:
+            BtnExitClick();
+            break;
+        case kcStartTest:
+            bbTestClick();
+            break;
+        case kcChooseAnswer:
+            m_test->ChooseAnswerByKey(result.Option);
+            break;
+        case kcNextTask:
+            m_test->sbEnterTaskClick();
+            break;
+        case kcFinishTest:
+            m_test->btFinishTestClick();
+            break;
+    }
+    SyncWithExamination();
+}
+
+void MainWindow::BtnEnterClick() {
+    if (m_exam.ExamineeMode()) {
+        if (m_entry->BothFilled())
+            StartExamination();
+        else
+            m_entry->FocusName();
+    } else {
+        m_desktop.LoadKeyboardLayout(QStringLiteral("00000419"));
+        m_exam.EnterExamineeMode();
+        m_entry->UnmaskName();
+        m_entry->ClearFields();
+        m_entry->FocusCode();
+        setWindowTitle(QStringLiteral("HOKC - Тест Матрицы Равена"));
+        m_entry->SetExamineeCaptions();
+    }
+    SyncWithExamination();
+}
+
+void MainWindow::StartExamination() {
+    m_exam.StartExamination(m_entry->Code().toStdString(), m_entry->Name().toStdString());
+    if (m_exam.GetPhase() != phInstruction)
+        return;
+    m_test->PrepareForExamination();
+    // In front first, so that the instruction screen can take the focus.
+    BringToFront(m_instruction);
+    m_instruction->ShowInstruction();
+    MoveMouseTo(m_desktop, 1000, 120);
+}
+
+void MainWindow::BtnExitClick() {
+    close();
+}
+
+void MainWindow::OKButtonClick() {
+    m_entry->ShowControls();
+    BtnEnterClick();
+    // After a new start the entry panel is behind the instruction screen; its field must not
+    // take the focus there.
+    if (FrontPanel() == m_entry)
+        m_entry->FocusCode();
+    activateWindow();
+}
+
+void MainWindow::bbTestClick() {
+    if (m_exam.GetPhase() != phInstruction)
+        return;
+    m_exam.StartTest();
+    BringToFront(m_test);
+    m_test->ShowTestStart();
+    SyncWithExamination();
+}
+
+void MainWindow::FinishExamination() {
+    if (m_exam.GetPhase() != phTesting)
+        return;
+    m_exam.FinishTest();
+    m_desktop.PlaySound(QStringLiteral("ID_Finish"));
+    BringToFront(m_instruction);
+    m_instruction->ShowEndScreen();
+    MoveMouseTo(m_desktop, 0, 0);
+    SyncWithExamination();
+}
+
+void MainWindow::TimerTimer() {
+    m_exam.CountN20();
+    SyncWithExamination();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The key preview sits on the native window, so it sees each key once and before the
+    // focused control, whichever control that is.
+    if (QWindow* window = windowHandle(); window && window != m_previewedWindow) {
+        if (m_previewedWindow)
+            m_previewedWindow->removeEventFilter(this);
+        window->installEventFilter(this);
+        m_previewedWindow = window;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_previewedWindow && event->type() == QEvent::KeyPress)
+        FormKeyDown(m_desktop.VirtualKey(*static_cast<QKeyEvent*>(event)));
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (isVisible())
+        OfferToSaveUnsavedResults();
+    m_timer->stop();
+    m_about->hide();
+    m_desktop.ShowTaskbar();
+    event->accept();
+}
+
+void MainWindow::OfferToSaveUnsavedResults() {
+    if (!m_recorder || !m_recorder->HasUnsavedResults())
+        return;
+    QString problem = QString::fromStdString(m_recorder->FailureText());
+    for (;;) {
+        QMessageBox question(QMessageBox::Warning, windowTitle(),
+                             QStringLiteral("Результаты обследования не удалось сохранить.\n%1\n\n"
+                                            "Сохранить отчёт в другое место?")
+                                 .arg(problem),
+                             QMessageBox::Save | QMessageBox::Discard, this);
+        question.setObjectName(QStringLiteral("UnsavedResultsQuestion"));
+        question.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить..."));
+        question.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+        question.setDefaultButton(QMessageBox::Save);
+        if (question.exec() != QMessageBox::Save)
+            return;
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), QString(),
+                                         QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
+        if (path.isEmpty())
+            continue;
+        if (m_recorder->SaveReportTo(std::filesystem::path(path.toStdU16String())))
+            return;
+        problem = QStringLiteral("Файл %1 записать не удалось.").arg(path);
+    }
+}
+
+}  // namespace hokc

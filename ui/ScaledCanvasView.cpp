@@ -1,0 +1,58 @@
+#include "ui/ScaledCanvasView.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace hokc {
+
+ScaledCanvasView::ScaledCanvasView(QWidget* canvas, QWidget* parent)
+    : QGraphicsView(parent), m_canvas(canvas) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                   QPainter::SmoothPixmapTransform);
+    setBackgroundRole(QPalette::Button);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+
+    auto* scene = new QGraphicsScene(this);
+    scene->setBackgroundBrush(palette().brush(QPalette::Button));
+    m_canvas->setFixedSize(m_canvas->size());
+    m_proxy = scene->addWidget(m_canvas);
+    m_proxy->setPos(0, 0);
+    scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(m_canvas->size())));
+    setScene(scene);
+    // The canvas takes the keys that reach the view.
+    scene->setFocusItem(m_proxy);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+double ScaledCanvasView::ScaleFor(QSize canvas, QSize area) {
+    if (canvas.isEmpty() || area.isEmpty())
+        return 1.0;
+    return std::min(
+        {1.0, double(area.width()) / canvas.width(), double(area.height()) / canvas.height()});
+}
+
+void ScaledCanvasView::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    UpdateScale();
+}
+
+void ScaledCanvasView::UpdateScale() {
+    const double scale = ScaleFor(m_canvas->size(), viewport()->size());
+    if (scale == m_scale && transform().m11() == scale)
+        return;
+    m_scale = scale;
+    setTransform(QTransform::fromScale(scale, scale));
+    // Whatever rounding leaves over must not scroll the canvas.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+}  // namespace hokc

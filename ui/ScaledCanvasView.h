@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QGraphicsView>
+
+class QGraphicsProxyWidget;
+
+namespace hokc {
+
+// Shows a fixed-size canvas widget at the top left of the window's client area. Where the area is
+// smaller than the canvas, the whole canvas is scaled down uniformly so that nothing is cut off;
+// it is never scaled up.
+class ScaledCanvasView final : public QGraphicsView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScaledCanvasView)
+
+public:
+    // Takes ownership of canvas, whose size stays fixed from now on.
+    ScaledCanvasView(QWidget* canvas, QWidget* parent = nullptr);
+
+    QWidget* Canvas() const { return m_canvas; }
+    double Scale() const { return m_scale; }
+
+    // The scale for a client area of this size: at most 1, the same in both directions.
+    static double ScaleFor(QSize canvas, QSize area);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void UpdateScale();
+
+    QWidget* m_canvas = nullptr;
+    QGraphicsProxyWidget* m_proxy = nullptr;
+    double m_scale = 1.0;
+};
+
+}  // namespace hokc

@@ -160,12 +160,13 @@ AboutBox::AboutBox(const QImage& appIcon, QWidget* parent)
 void AboutBox::ShowBox() {
     if (isVisible())
         return;
-    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
-        QRect frame(QPoint(0, 0), size());
+    show();
+    // Centred with its frame, which is known once it is shown.
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
         frame.moveCenter(screen->geometry().center());
         move(frame.topLeft());
     }
-    show();
     m_okButton->setFocus();
     raise();
     activateWindow();

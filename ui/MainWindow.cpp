@@ -127,7 +127,6 @@ void MainWindow::BringToFront(QWidget* panel) {
     // The panels behind are hidden, not only covered, so that no control of theirs can hold the
     // focus and act on a key.
     panel->show();
-    panel->raise();
     for (QWidget* other : {static_cast<QWidget*>(m_entry), static_cast<QWidget*>(m_instruction),
                            static_cast<QWidget*>(m_test)}) {
         if (other != panel)

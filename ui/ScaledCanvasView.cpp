@@ -2,6 +2,7 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -37,6 +38,33 @@ double ScaledCanvasView::ScaleFor(QSize canvas, QSize area) {
         return 1.0;
     return std::min(
         {1.0, double(area.width()) / canvas.width(), double(area.height()) / canvas.height()});
+}
+
+bool ScaledCanvasView::event(QEvent* event) {
+    // Tab and Shift+Tab go round the canvas's controls, as they would in a window of their own;
+    // the scene alone would stop at the last one.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            MoveCanvasFocus(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QGraphicsView::event(event);
+}
+
+void ScaledCanvasView::MoveCanvasFocus(bool next) {
+    QWidget* start = m_canvas->focusWidget() ? m_canvas->focusWidget() : m_canvas;
+    QWidget* candidate = start;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        const bool takesTab = (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        if (candidate != m_canvas && takesTab && candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    } while (candidate != start);
 }
 
 void ScaledCanvasView::resizeEvent(QResizeEvent* event) {

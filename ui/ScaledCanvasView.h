@@ -24,10 +24,12 @@ public:
     static double ScaleFor(QSize canvas, QSize area);
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void UpdateScale();
+    void MoveCanvasFocus(bool next);
 
     QWidget* m_canvas = nullptr;
     QGraphicsProxyWidget* m_proxy = nullptr;

@@ -1,0 +1,112 @@
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+
+#include "WindowFixture.h"
+
+namespace hokc::test {
+namespace {
+
+class ClosingTest : public WindowFixture {
+protected:
+    // Brings the window into the given phase.
+    void GoToPhase(Phase phase) {
+        if (phase >= phExamineeEntry)
+            EnterExamineeData(QStringLiteral("K-5"), QStringLiteral("Орлов О.О."));
+        if (phase >= phInstruction)
+            Key(Qt::Key_Return);
+        if (phase >= phTesting)
+            Key(Qt::Key_F1);
+        if (phase >= phFinished)
+            Key(Qt::Key_F1);
+        ASSERT_EQ(m_window->Exam().GetPhase(), phase);
+    }
+};
+
+TEST_F(ClosingTest, EscClosesInTheEntryPhasesWithoutAQuestion) {
+    for (Phase phase : {phOperatorEntry, phExamineeEntry}) {
+        CreateWindow();
+        GoToPhase(phase);
+        m_desktop->ClearCalls();
+        const int questions = AnswerModalDialogs([&] { Key(Qt::Key_Escape); });
+        EXPECT_EQ(questions, 0) << phase;
+        EXPECT_FALSE(m_window->isVisible()) << phase;
+        EXPECT_EQ(m_desktop->Calls(), QStringList{QStringLiteral("ShowTaskbar()")}) << phase;
+    }
+}
+
+TEST_F(ClosingTest, ClosingInAnyPhaseAsksNothingWhenAllWasSaved) {
+    for (Phase phase : {phOperatorEntry, phExamineeEntry, phInstruction, phTesting, phFinished}) {
+        CreateWindow();
+        GoToPhase(phase);
+        const int questions = AnswerModalDialogs([&] { m_window->close(); });
+        EXPECT_EQ(questions, 0) << phase;
+        EXPECT_FALSE(m_window->isVisible()) << phase;
+        EXPECT_FALSE(m_desktop->TaskbarHidden()) << phase;
+        EXPECT_FALSE(m_window->Timer()->isActive()) << phase;
+    }
+    // The finished examination's report is complete on disk.
+    EXPECT_FALSE(ReportFiles().empty());
+}
+
+class UnsavedResultsTest : public ClosingTest {
+protected:
+    void SetUp() override {
+        ClosingTest::SetUp();
+        // A results folder that cannot be made: below a plain file.
+        const std::filesystem::path blocker =
+            std::filesystem::path(m_folder.path().toStdString()) / "blocker";
+        std::ofstream(blocker) << "x";
+        CreateWindow(blocker / "results");
+        GoToPhase(phFinished);
+    }
+
+    static void Press(QWidget* dialog, const QString& text) {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        dialog->close();
+    }
+};
+
+TEST_F(UnsavedResultsTest, OperatorMaySaveTheReportElsewhere) {
+    const QString target = m_folder.filePath(QStringLiteral("saved-report.txt"));
+    QString question;
+    const int dialogs = AnswerModalDialogs(
+        [&] { m_window->close(); }, {[&](QWidget* dialog) {
+                                         question = qobject_cast<QMessageBox*>(dialog)->text();
+                                         Press(dialog, QStringLiteral("Сохранить..."));
+                                     },
+                                     [&](QWidget* dialog) {
+                                         auto* files = qobject_cast<QFileDialog*>(dialog);
+                                         ASSERT_NE(files, nullptr);
+                                         files->selectFile(target);
+                                         static_cast<QDialog*>(files)->accept();
+                                     }});
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(question.contains(QStringLiteral("не удалось сохранить")));
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(m_desktop->TaskbarHidden());
+    EXPECT_EQ(ReadLines(target.toStdString()), m_window->Log().Lines());
+}
+
+TEST_F(UnsavedResultsTest, OperatorMayCloseWithoutSaving) {
+    const int dialogs = AnswerModalDialogs([&] { m_window->close(); }, {[&](QWidget* dialog) {
+                                               Press(dialog, QStringLiteral("Не сохранять"));
+                                           }});
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(m_desktop->TaskbarHidden());
+}
+
+}  // namespace
+}  // namespace hokc::test

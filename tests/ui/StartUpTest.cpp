@@ -1,0 +1,126 @@
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QStyleOption>
+#include <QTimer>
+
+#include "WindowFixture.h"
+#include "ui/AboutBox.h"
+#include "ui/GlyphButton.h"
+
+namespace hokc::test {
+namespace {
+
+using StartUpTest = WindowFixture;
+
+TEST_F(StartUpTest, WindowStartsInOperatorEntryWithNothingToType) {
+    EXPECT_EQ(m_window->objectName(), QStringLiteral("Form1"));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("НОКС - Матрицы Равена"));
+    EXPECT_EQ(m_window->Exam().GetPhase(), phOperatorEntry);
+    EXPECT_FALSE(m_window->Exam().ExamineeMode());
+
+    QStringList panels;
+    for (QObject* child : m_window->Canvas()->children())
+        panels << child->objectName();
+    EXPECT_EQ(panels, (QStringList{QStringLiteral("PaPassword"), QStringLiteral("paInstr"),
+                                   QStringLiteral("paTest")}));
+    EXPECT_EQ(m_window->FrontPanel()->objectName(), QStringLiteral("PaPassword"));
+    EXPECT_TRUE(m_window->FrontPanel()->isVisible());
+
+    for (const char* name :
+         {"BtnEnter", "BtnExit", "GroupBoxUser", "GroupBoxPasswrd", "EditUser", "EditPassword"}) {
+        QWidget* control = Control<QWidget>(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_FALSE(control->isVisible()) << name;
+    }
+    // Nothing on the canvas can take Enter or Space.
+    QWidget* focused = FocusedControl();
+    EXPECT_TRUE(focused == nullptr || !m_window->Canvas()->isAncestorOf(focused));
+}
+
+TEST_F(StartUpTest, CreationChangesTheDesktopInOrder) {
+    EXPECT_EQ(m_desktop->Calls(),
+              (QStringList{QStringLiteral("PlaySound(ID_start)"),
+                           QStringLiteral("LoadKeyboardLayout(00000409)"),
+                           QStringLiteral("AppendSystemMenuItem(1025, О программе)"),
+                           QStringLiteral("HideTaskbar()")}));
+    EXPECT_TRUE(m_desktop->TaskbarHidden());
+    ASSERT_EQ(m_desktop->MenuItems().size(), 1u);
+    EXPECT_EQ(m_desktop->MenuItems()[0].Window, m_window.get());
+
+    QTimer* timer = m_window->Timer();
+    EXPECT_EQ(timer->objectName(), QStringLiteral("Timer"));
+    EXPECT_EQ(timer->interval(), 1200000);
+    EXPECT_FALSE(timer->isActive());
+
+    EXPECT_EQ(m_window->findChildren<AboutBox*>().size(), 1);
+    EXPECT_FALSE(m_window->About()->isVisible());
+}
+
+struct ControlLook {
+    const char* Name;
+    QRect Geometry;
+    int PixelSize;
+    QString Text;
+};
+
+TEST_F(StartUpTest, EntryControlsStandWhereTheFormPutsThem) {
+    const QColor maroon(0x80, 0x00, 0x00);
+    const ControlLook looks[] = {
+        {"BtnEnter", QRect(272, 408, 145, 33), 16, QStringLiteral("Enter - Ввод")},
+        {"BtnExit", QRect(528, 408, 145, 33), 16, QStringLiteral("Esc - Выход")},
+        {"GroupBoxUser", QRect(303, 208, 338, 73), 16, {}},
+        {"GroupBoxPasswrd", QRect(303, 296, 338, 73), 16, {}},
+        {"EditUser", QRect(16, 28, 305, 28), 16, {}},
+        {"EditPassword", QRect(16, 28, 305, 28), 16, {}},
+    };
+    for (const ControlLook& look : looks) {
+        QWidget* control = Control<QWidget>(look.Name);
+        ASSERT_NE(control, nullptr) << look.Name;
+        EXPECT_EQ(control->geometry(), look.Geometry) << look.Name;
+        EXPECT_EQ(control->font().pixelSize(), look.PixelSize) << look.Name;
+        EXPECT_EQ(control->font().family(), QStringLiteral("MS Sans Serif")) << look.Name;
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), look.Text) << look.Name;
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(control)) {
+            EXPECT_EQ(box->title(), QString()) << look.Name;
+            EXPECT_EQ(box->palette().color(QPalette::WindowText), maroon) << look.Name;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black)) << look.Name;
+        }
+    }
+    EXPECT_EQ(EditUser()->parentWidget()->objectName(), QStringLiteral("GroupBoxUser"));
+    EXPECT_EQ(EditPassword()->parentWidget()->objectName(), QStringLiteral("GroupBoxPasswrd"));
+}
+
+TEST_F(StartUpTest, NameFieldIsMaskedWithAsterisks) {
+    QLineEdit* name = EditPassword();
+    EXPECT_EQ(name->echoMode(), QLineEdit::Password);
+    QStyleOptionFrame option;
+    option.initFrom(name);
+    EXPECT_EQ(name->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, name),
+              int('*'));
+    EXPECT_EQ(EditUser()->echoMode(), QLineEdit::Normal);
+}
+
+TEST_F(StartUpTest, ButtonGlyphsAreGreenAndRedCheckMarks) {
+    auto* enter = Control<GlyphButton>("BtnEnter");
+    auto* exit = Control<GlyphButton>("BtnExit");
+    EXPECT_EQ(enter->Gap(), 12);
+    EXPECT_EQ(exit->Gap(), 8);
+    const QImage green = enter->Glyph(true).toImage();
+    const QImage red = exit->Glyph(true).toImage();
+    const QImage greyed = enter->Glyph(false).toImage();
+    EXPECT_EQ(green.size(), QSize(18, 18));
+    EXPECT_EQ(greyed.size(), QSize(18, 18));
+    // A point on the stroke, and the transparent corner.
+    EXPECT_EQ(green.pixelColor(7, 12).rgb(), QColor(0x00, 0x80, 0x00).rgb());
+    EXPECT_EQ(red.pixelColor(7, 12).rgb(), QColor(0xFF, 0x00, 0x00).rgb());
+    EXPECT_EQ(greyed.pixelColor(7, 12).rgb(), QColor(0x80, 0x80, 0x80).rgb());
+    EXPECT_EQ(green.pixelColor(0, 0).alpha(), 0);
+}
+
+}  // namespace
+}  // namespace hokc::test

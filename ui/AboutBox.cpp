@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "ui/FontFamilies.h"
+#include "ui/ScreenStyle.h"
 
 namespace hokc {
 
@@ -106,7 +106,7 @@ AboutBox::AboutBox(const QImage& appIcon, QWidget* parent)
     setWindowTitle(QStringLiteral("About"));
     setModal(false);
     setFixedSize(298, 225);
-    setFont(MakePixelFont(MsSansSerif(), 11));
+    setFont(PixelFont("MS Sans Serif", 11, false));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     // Closing the main window ends the program whether or not the box is shown.
@@ -123,7 +123,7 @@ AboutBox::AboutBox(const QImage& appIcon, QWidget* parent)
 
     QLabel* title = FixedLabel(new ShadowLabel, QStringLiteral("WebLabel"),
                                QStringLiteral("HOKC-Pавен"), QRect(56, 10, 185, 15), panel);
-    title->setFont(MakePixelFont(MsSansSerif(), 11, true));
+    title->setFont(PixelFont("MS Sans Serif", 11, true));
     title->setWordWrap(true);
 
     AutoSizeLabel(QStringLiteral("Label3"),

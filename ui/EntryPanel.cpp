@@ -1,21 +1,19 @@
 #include "ui/EntryPanel.h"
 
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QProxyStyle>
 
 #include <limits>
 
-#include "ui/FontFamilies.h"
+#include "ui/ClassicGroupBox.h"
 #include "ui/GlyphButton.h"
+#include "ui/ScreenStyle.h"
 
 namespace hokc {
 
 namespace {
 
-const QColor kMaroon(0x80, 0x00, 0x00);
 const QColor kGreen(0x00, 0x80, 0x00);
-const QColor kRed(0xFF, 0x00, 0x00);
 
 // The name field hides what is typed behind asterisks until the switch to examinee mode.
 class AsteriskStyle final : public QProxyStyle {
@@ -28,24 +26,21 @@ public:
     }
 };
 
-QGroupBox* MakeGroupBox(const QString& name, const QRect& geometry, QWidget* parent) {
-    auto* box = new QGroupBox(parent);
+ClassicGroupBox* MakeGroupBox(const QString& name, const QRect& geometry, QWidget* parent) {
+    auto* box = new ClassicGroupBox(parent);
     box->setObjectName(name);
     box->setGeometry(geometry);
-    box->setFont(MakePixelFont(MsSansSerif(), 16));
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, kMaroon);
-    palette.setColor(QPalette::Text, kMaroon);
-    box->setPalette(palette);
+    box->setFont(PixelFont("MS Sans Serif", 16, false));
+    box->SetCaptionColor(kMaroon);
     box->hide();
     return box;
 }
 
-QLineEdit* MakeEdit(const QString& name, QGroupBox* box) {
+QLineEdit* MakeEdit(const QString& name, ClassicGroupBox* box) {
     auto* edit = new QLineEdit(box);
     edit->setObjectName(name);
     edit->setGeometry(16, 28, 305, 28);
-    edit->setFont(MakePixelFont(MsSansSerif(), 16));
+    edit->setFont(PixelFont("MS Sans Serif", 16, false));
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, Qt::black);
     edit->setPalette(palette);
@@ -58,7 +53,7 @@ GlyphButton* MakeButton(const QString& name, const QString& text, const QColor& 
     auto* button = new GlyphButton(text, glyphColour, gap, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
-    button->setFont(MakePixelFont(MsSansSerif(), 16));
+    button->setFont(PixelFont("MS Sans Serif", 16, false));
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, palette.color(QPalette::WindowText));
     button->setPalette(palette);
@@ -118,8 +113,8 @@ void EntryPanel::ClearFields() {
 }
 
 void EntryPanel::SetExamineeCaptions() {
-    m_groupBoxUser->setTitle(QStringLiteral("Введите код обследуемого"));
-    m_groupBoxPasswrd->setTitle(QStringLiteral("Введите Фамилию И.О. обследуемого"));
+    m_groupBoxUser->SetCaption(QStringLiteral("Введите код обследуемого"));
+    m_groupBoxPasswrd->SetCaption(QStringLiteral("Введите Фамилию И.О. обследуемого"));
 }
 
 QString EntryPanel::Code() const {

@@ -2,11 +2,11 @@
 
 #include <QWidget>
 
-class QGroupBox;
 class QLineEdit;
 
 namespace hokc {
 
+class ClassicGroupBox;
 class GlyphButton;
 
 // The entry panel "PaPassword": the examinee's code and name with the Enter and Exit buttons. All
@@ -46,9 +46,9 @@ signals:
 private:
     GlyphButton* m_btnEnter = nullptr;
     GlyphButton* m_btnExit = nullptr;
-    QGroupBox* m_groupBoxUser = nullptr;
+    ClassicGroupBox* m_groupBoxUser = nullptr;
     QLineEdit* m_editUser = nullptr;
-    QGroupBox* m_groupBoxPasswrd = nullptr;
+    ClassicGroupBox* m_groupBoxPasswrd = nullptr;
     QLineEdit* m_editPassword = nullptr;
 };
 

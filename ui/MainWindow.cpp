@@ -15,9 +15,9 @@
 #include "results/ResultsRecorder.h"
 #include "ui/AboutBox.h"
 #include "ui/EntryPanel.h"
-#include "ui/FontFamilies.h"
 #include "ui/InstructionScreen.h"
 #include "ui/ScaledCanvasView.h"
+#include "ui/ScreenStyle.h"
 #include "ui/TestScreen.h"
 
 namespace hokc {
@@ -33,7 +33,7 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     setWindowTitle(QStringLiteral("НОКС - Матрицы Равена"));
     setWindowIcon(content.ProgramIcon);
     setBackgroundRole(QPalette::Button);
-    setFont(MakePixelFont(MsSansSerif(), 11));
+    setFont(PixelFont("MS Sans Serif", 11, false));
     // The restored window: client area 1024 x 749 at 281, 116.
     resize(kCanvasSize);
     move(281, 116);

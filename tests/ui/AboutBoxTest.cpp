@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 
 #include "WindowFixture.h"
 #include "ui/AboutBox.h"
+#include "ui/ClassicGroupBox.h"
 
 namespace hokc::test {
 namespace {
@@ -116,9 +116,9 @@ TEST_F(AboutBoxTest, FirstOkSwitchesToExamineeEntry) {
     EXPECT_TRUE(m_window->Exam().ExamineeMode());
     EXPECT_EQ(m_desktop->Calls(), QStringList{QStringLiteral("LoadKeyboardLayout(00000419)")});
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("HOKC - Тест Матрицы Равена"));
-    EXPECT_EQ(Control<QGroupBox>("GroupBoxUser")->title(),
+    EXPECT_EQ(Control<ClassicGroupBox>("GroupBoxUser")->Caption(),
               QStringLiteral("Введите код обследуемого"));
-    EXPECT_EQ(Control<QGroupBox>("GroupBoxPasswrd")->title(),
+    EXPECT_EQ(Control<ClassicGroupBox>("GroupBoxPasswrd")->Caption(),
               QStringLiteral("Введите Фамилию И.О. обследуемого"));
     EXPECT_TRUE(EditUser()->text().isEmpty());
     EXPECT_TRUE(EditPassword()->text().isEmpty());

@@ -91,11 +91,12 @@ TEST_F(KeyPreviewTest, FinishShowsTheEndScreenAndSilencesTheKeys) {
 }
 
 TEST_F(KeyPreviewTest, TwentyMinuteCountRunsOnceWhenTheTimerFires) {
-    m_window->SetTimerInterval(1);
     StartExamination();
     Key(Qt::Key_F1);
     Key(Qt::Key_2);  // the key's answer to task 1
     ASSERT_EQ(m_window->Exam().CountCorrect(), 1);
+    // The twenty minutes pass now.
+    m_window->SetTimerInterval(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->Timer()->isActive(); }));
     EXPECT_EQ(m_window->Exam().N20(), 1);
 }

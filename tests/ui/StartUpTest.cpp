@@ -1,11 +1,11 @@
 #include <QApplication>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QStyleOption>
 #include <QTimer>
 
 #include "WindowFixture.h"
 #include "ui/AboutBox.h"
+#include "ui/ClassicGroupBox.h"
 #include "ui/GlyphButton.h"
 
 namespace hokc::test {
@@ -83,9 +83,9 @@ TEST_F(StartUpTest, EntryControlsStandWhereTheFormPutsThem) {
         if (auto* button = qobject_cast<QPushButton*>(control)) {
             EXPECT_EQ(button->text(), look.Text) << look.Name;
         }
-        if (auto* box = qobject_cast<QGroupBox*>(control)) {
-            EXPECT_EQ(box->title(), QString()) << look.Name;
-            EXPECT_EQ(box->palette().color(QPalette::WindowText), maroon) << look.Name;
+        if (auto* box = qobject_cast<ClassicGroupBox*>(control)) {
+            EXPECT_EQ(box->Caption(), QString()) << look.Name;
+            EXPECT_EQ(box->CaptionColor(), maroon) << look.Name;
         }
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black)) << look.Name;

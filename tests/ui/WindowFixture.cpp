@@ -131,6 +131,8 @@ QWidget* WindowFixture::FocusedControl() const {
 }
 
 std::vector<std::filesystem::path> WindowFixture::ReportFiles() const {
+    if (m_recorder)
+        m_recorder->Flush();
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(
              std::filesystem::path(m_folder.path().toStdString()))) {

@@ -1,0 +1,317 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <chrono>
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        QThread::msleep(50);
+    }
+    return done();
+}
+
+QStringList ReadLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+std::vector<int> AnswerKeyEntries() {
+    std::vector<int> key;
+    for (const QString& line : ReadLines(QStringLiteral(HOKC_KEY_FILE))) {
+        for (const QString& item : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            key.push_back(item.toInt());
+    }
+    return key;
+}
+
+// Screen positions of the test screen's buttons within the window (the canvas at its top left).
+QPoint AnswerButtonCentre(int option) {
+    const int left = option <= 4 ? 136 * option - 80 : 136 * option - 624;
+    return {88 + left + 48, 600 + (option <= 4 ? 24 : 72) + 16};
+}
+
+QPoint TaskButtonCentre(int task) {
+    return {824 + 32 * ((task - 1) % 5) + 16 + 14, 176 + 32 * ((task - 1) / 5) + 25 + 13};
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        ASSERT_TRUE(home.isValid());
+        // Display :96 unless another server holds it.
+        for (int number : {96, 196, 296}) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
+                display = QStringLiteral(":%1").arg(number);
+                break;
+            }
+        }
+        ASSERT_FALSE(display.isEmpty());
+        xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("1280x1024x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(xvfb.waitForStarted());
+        ASSERT_TRUE(WaitFor([this] { return QFile::exists(LockFile()); }));
+        QThread::msleep(300);
+        QDir().mkpath(QStringLiteral(HOKC_ARTEFACTS));
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(5000))
+                program.kill();
+            program.waitForFinished(2000);
+        }
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.terminate();
+            xvfb.waitForFinished(5000);
+        }
+    }
+    QString LockFile() const { return QStringLiteral("/tmp/.X%1-lock").arg(display.mid(1)); }
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+    QString Run(const QString& tool, const QStringList& args, int timeoutMs = 20000) const {
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(tool, args);
+        p.waitForFinished(timeoutMs);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    QString Xdo(const QStringList& args) const { return Run(QStringLiteral("xdotool"), args); }
+    void Keys(const QStringList& keys) const {
+        Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
+            keys);
+    }
+    void Type(const QString& text) const {
+        Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    }
+    void ClickAt(QPoint p) const {
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+             QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    }
+    QString FindWindow(const QString& name) const {
+        QString id;
+        WaitFor([&] {
+            id = Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), name})
+                     .section(QLatin1Char('\n'), 0, 0);
+            return !id.isEmpty();
+        });
+        return id;
+    }
+    void Focus(const QString& id) const {
+        // Without a window manager nobody hands a new window the focus; the harness does.
+        Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    }
+    void Screenshot(const QString& name) const {
+        QThread::msleep(700);  // let the last keys be drawn
+        Run(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"),
+                                       QStringLiteral("root"), QStringLiteral("-crop"),
+                                       QStringLiteral("1024x749+0+0"),
+                                       QStringLiteral(HOKC_ARTEFACTS "/") + name});
+    }
+    void StartProgram() {
+        program.setProcessEnvironment(Environment());
+        program.start(QStringLiteral(HOKC_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted());
+        window = FindWindow(QStringLiteral("НОКС - Матрицы Равена"));
+        ASSERT_FALSE(window.isEmpty());
+        QThread::msleep(500);
+    }
+    // The About path: the window's menu by a right click, its item, OK; then code and name.
+    void EnterExaminee(const QString& code, const QString& name) {
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("500"),
+             QStringLiteral("100"), QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(500);
+        Keys({QStringLiteral("Down"), QStringLiteral("Return")});
+        const QString about = FindWindow(QStringLiteral("About"));
+        ASSERT_FALSE(about.isEmpty());
+        Focus(about);
+        Keys({QStringLiteral("Return")});
+        QThread::msleep(300);
+        Focus(window);
+        Type(code);
+        Keys({QStringLiteral("Return")});
+        Type(name);
+        Keys({QStringLiteral("Return")});
+        QThread::msleep(500);
+    }
+    QString ResultsFolder() const {
+        QDirIterator it(home.path(), {QStringLiteral("HOKC-Raven")}, QDir::Dirs,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+    QStringList Files(const QString& pattern) const {
+        const QString folder = ResultsFolder();
+        if (folder.isEmpty())
+            return {};
+        QStringList files;
+        for (const QString& f : QDir(folder).entryList({pattern}, QDir::Files))
+            files << folder + QLatin1Char('/') + f;
+        return files;
+    }
+
+    QTemporaryDir home;
+    QString display;
+    QString window;
+    QProcess xvfb;
+    QProcess program;
+};
+
+// One report line of a task: answer, time, key.
+struct TaskLine {
+    int answer = 0;
+    double time = 0;
+    int key = 0;
+};
+
+TaskLine ParseTaskLine(QString line) {
+    const QStringList parts = line.replace(QLatin1Char(','), QLatin1Char('.'))
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 3)
+        return {};
+    return {parts[0].toInt(), parts[1].toDouble(), parts[2].toInt()};
+}
+
+TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
+    const std::vector<int> key = AnswerKeyEntries();
+    ASSERT_EQ(key.size(), 60u);
+    StartProgram();
+    EnterExaminee(QStringLiteral("E2E-1"), QStringLiteral("Иванов И.И."));
+    Screenshot(QStringLiteral("instruction.png"));
+    Keys({QStringLiteral("F1")});
+
+    // Every task once in order: most answered right, some wrong, some left; by key or by click;
+    // the keypad's digits do nothing; some moves by a click on the next task's button.
+    std::map<int, int> expected;
+    for (int task = 1; task <= 60; ++task) {
+        const int options = task >= 25 ? 8 : 6;
+        const int right = key[std::size_t(task - 1)];
+        const int wrong = right % options + 1;
+        if (task % 5 == 2)
+            Keys({QStringLiteral("KP_%1").arg(wrong)});
+        if (task % 10 != 3) {
+            const int option = task % 4 == 0 ? wrong : right;
+            if (task % 3 == 0)
+                ClickAt(AnswerButtonCentre(option));
+            else
+                Keys({QString::number(option)});
+            expected[task] = option;
+        }
+        if (task == 1)
+            Screenshot(QStringLiteral("task-6-options.png"));
+        if (task == 30)
+            Screenshot(QStringLiteral("task-8-options.png"));
+        if (task % 7 == 0 && task < 60)
+            ClickAt(TaskButtonCentre(task + 1));
+        else
+            Keys({QStringLiteral("Return")});
+    }
+    // Back to two tasks: one answered anew, one left for the first time answered.
+    ClickAt(TaskButtonCentre(4));
+    Keys({QString::number(key[3])});
+    expected[4] = key[3];
+    ClickAt(TaskButtonCentre(13));
+    Keys({QString::number(key[12])});
+    expected[13] = key[12];
+    Keys({QStringLiteral("F1")});
+    Screenshot(QStringLiteral("end-screen.png"));
+    // No key acts on the end screen.
+    Keys({QStringLiteral("F1"), QStringLiteral("Return"), QStringLiteral("1")});
+
+    QStringList reports;
+    ASSERT_TRUE(WaitFor([&] {
+        reports = Files(QStringLiteral("*.txt"));
+        return reports.size() == 1 && ReadLines(reports[0]).size() == 67;
+    })) << "no finished report in " << home.path().toStdString();
+    const QStringList lines = ReadLines(reports[0]);
+    int correct = 0;
+    for (int task = 1; task <= 60; ++task) {
+        SCOPED_TRACE(task);
+        const TaskLine line = ParseTaskLine(lines[6 + task]);
+        const auto answer = expected.find(task);
+        EXPECT_EQ(line.answer, answer == expected.end() ? -1 : answer->second);
+        EXPECT_EQ(line.key, key[std::size_t(task - 1)]);
+        EXPECT_GE(line.time, 0.0);
+        correct += line.answer == line.key ? 1 : 0;
+    }
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("N общее = %1").arg(correct, 2)))
+        << lines[4].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("Иванов И.И."))) << lines[1].toStdString();
+    EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
+    const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
+    ASSERT_EQ(register_.size(), 2);
+    EXPECT_TRUE(register_[1].contains(QStringLiteral("E2E-1")));
+}
+
+TEST_F(EndToEndTest, AKilledProgramLeavesAReportWithEveryAnswerGiven) {
+    const std::vector<int> key = AnswerKeyEntries();
+    ASSERT_EQ(key.size(), 60u);
+    StartProgram();
+    EnterExaminee(QStringLiteral("E2E-2"), QStringLiteral("Петрова А.Б."));
+    Keys({QStringLiteral("F1")});
+    for (int task = 1; task <= 10; ++task)
+        Keys({QString::number(task % 6 + 1), QStringLiteral("Return")});
+    // The journal is written as the examinee goes; wait until all ten answers are in it.
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList journals = Files(QStringLiteral("*.journal"));
+        return journals.size() == 1 && ReadLines(journals[0]).size() >= 20;
+    }));
+    program.kill();
+    program.waitForFinished(5000);
+
+    StartProgram();
+    QStringList reports;
+    ASSERT_TRUE(WaitFor([&] {
+        reports = Files(QStringLiteral("*.txt"));
+        return reports.size() == 1 && ReadLines(reports[0]).size() >= 67 &&
+               Files(QStringLiteral("*.journal")).isEmpty();
+    }));
+    const QStringList lines = ReadLines(reports[0]);
+    for (int task = 1; task <= 60; ++task) {
+        SCOPED_TRACE(task);
+        const TaskLine line = ParseTaskLine(lines[6 + task]);
+        EXPECT_EQ(line.answer, task <= 10 ? task % 6 + 1 : -1);
+        EXPECT_EQ(line.key, key[std::size_t(task - 1)]);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

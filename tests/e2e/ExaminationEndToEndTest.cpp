@@ -1,12 +1,13 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -137,10 +138,10 @@ protected:
     }
     void Screenshot(const QString& name) const {
         QThread::msleep(700);  // let the last keys be drawn
-        Run(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"),
-                                       QStringLiteral("root"), QStringLiteral("-crop"),
-                                       QStringLiteral("1024x749+0+0"),
-                                       QStringLiteral(HOKC_ARTEFACTS "/") + name});
+        // The window itself: without a window manager it stays where it stands when restored.
+        Run(QStringLiteral("import"),
+            {QStringLiteral("-display"), display, QStringLiteral("-window"), window,
+             QStringLiteral(HOKC_ARTEFACTS "/") + name});
     }
     void StartProgram() {
         program.setProcessEnvironment(Environment());
@@ -255,7 +256,8 @@ TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
     ASSERT_TRUE(WaitFor([&] {
         reports = Files(QStringLiteral("*.txt"));
         return reports.size() == 1 && ReadLines(reports[0]).size() == 67;
-    })) << "no finished report in " << home.path().toStdString();
+    })) << "no finished report in "
+        << home.path().toStdString();
     const QStringList lines = ReadLines(reports[0]);
     int correct = 0;
     for (int task = 1; task <= 60; ++task) {

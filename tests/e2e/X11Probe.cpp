@@ -1,0 +1,99 @@
+// A small X11 helper for the end-to-end tests:
+//   x11_probe dock             maps a dock window, prints its id and stays until killed
+//   x11_probe mapstate <id>    prints "mapped" or "unmapped"
+//   x11_probe group            prints the locked keyboard group (0 the first layout)
+//   x11_probe lock <group>     locks that keyboard group, as a layout switcher does
+//   x11_probe close <id>       asks the window to close, as its title bar's close button does
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Dock(Display* display) {
+    const int screen = DefaultScreen(display);
+    const Window window =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                            unsigned(DisplayWidth(display, screen)), 30, 0, 0, 0x336699);
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    XStoreName(display, window, "fake-dock");
+    XMapWindow(display, window);
+    XSync(display, False);
+    std::printf("%lu\n", window);
+    std::fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
+int MapState(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 1;
+    std::puts(attributes.map_state == IsUnmapped ? "unmapped" : "mapped");
+    return 0;
+}
+
+int Group(Display* display) {
+    XkbStateRec state;
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return 1;
+    std::printf("%d\n", int(state.locked_group));
+    return 0;
+}
+
+int Lock(Display* display, unsigned group) {
+    if (!XkbLockGroup(display, XkbUseCoreKbd, group))
+        return 1;
+    XSync(display, False);
+    return 0;
+}
+
+int Close(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2)
+        return 2;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "x11_probe: no display\n");
+        return 1;
+    }
+    const std::string command = argv[1];
+    const Window window = argc > 2 ? Window(std::strtoul(argv[2], nullptr, 0)) : 0;
+    int result = 2;
+    if (command == "dock")
+        result = Dock(display);
+    else if (command == "mapstate" && window != 0)
+        result = MapState(display, window);
+    else if (command == "group")
+        result = Group(display);
+    else if (command == "lock" && argc > 2)
+        result = Lock(display, unsigned(std::strtoul(argv[2], nullptr, 0)));
+    else if (command == "close" && window != 0)
+        result = Close(display, window);
+    XCloseDisplay(display);
+    return result;
+}

@@ -1,0 +1,230 @@
+#include "ResultsTestSupport.h"
+#include "results/ReportName.h"
+#include "results/ResultsRegister.h"
+
+namespace hokc {
+namespace {
+
+using namespace testing;
+
+// An RFC 4180 reader of its own, so that the register is not only read back by the code that
+// wrote it.
+std::vector<std::vector<std::string>> ReadRfc4180(std::string text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::string& field = records.back().back();
+        if (text[i] == '"' && field.empty()) {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"' && (i + 1 == text.size() || text[i + 1] != '"'))
+                    break;
+                if (text[i] == '"')
+                    ++i;
+                field += text[i];
+            }
+            ++i;
+        } else if (text[i] == ';') {
+            records.back().emplace_back();
+            ++i;
+        } else if (text.compare(i, 2, "\r\n") == 0) {
+            records.emplace_back(1);
+            i += 2;
+        } else {
+            field += text[i++];
+        }
+    }
+    if (records.back().size() == 1 && records.back()[0].empty())
+        records.pop_back();
+    return records;
+}
+
+class Register : public ::testing::Test {
+protected:
+    TempFolder temp;
+    fs::path folder = temp / "HOKC-Raven";
+    fs::path file = folder / "results.csv";
+};
+
+TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    LiveExamination live(folder, russian);
+    live.Start("K;1", "Иванов \"Ваня\"; И.И.\nвторая строка\r\nтретья");
+    live.RunTest(200);
+    const TaskRecords firstTasks = live.exam.Tasks();
+    live.Start("=1+1", "-Петров");
+    live.RunTest(20);
+    live.recorder->Flush();
+
+    const std::string text = ReadText(file);
+    EXPECT_TRUE(
+        text.starts_with("\xEF\xBB\xBF"
+                         "start;code;name;instruction_seconds;"));
+    const auto rows = ReadRfc4180(text);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.size(), 11u + 60u + 60u);
+    EXPECT_EQ(rows[0][11], "answer_1");
+    EXPECT_EQ(rows[0][130], "time_60");
+
+    const auto& row = rows[1];
+    EXPECT_EQ(row[0], "2026-03-05T09:05:07");
+    EXPECT_EQ(row[1], "K;1");
+    EXPECT_EQ(row[2], "Иванов \"Ваня\"; И.И.\nвторая строка\r\nтретья");
+    EXPECT_EQ(row[3], "83,450");
+    for (int task = 1; task <= TaskCount; ++task) {
+        const TaskRecord& record = firstTasks[std::size_t(task - 1)];
+        EXPECT_EQ(row[std::size_t(10 + task)], std::to_string(record.Answer));
+        EXPECT_EQ(row[std::size_t(70 + task)].find('.'), std::string::npos);
+        EXPECT_NEAR(std::stod(std::string(row[std::size_t(70 + task)])
+                                  .replace(row[std::size_t(70 + task)].find(','), 1, ".")),
+                    record.Time, 0.0005);
+    }
+    // A text a spreadsheet would run as a formula is kept as text.
+    EXPECT_EQ(rows[2][1], "'=1+1");
+    EXPECT_EQ(rows[2][2], "'-Петров");
+}
+
+TEST_F(Register, EnglishSettingsGiveDecimalPoints) {
+    const PatternRegionalSettings english = PatternRegionalSettings::English();
+    LiveExamination live(folder, english);
+    live.Start();
+    live.RunTest(20);
+    live.recorder->Flush();
+    const auto rows = ReadRfc4180(ReadText(file));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][3], "83.450");
+}
+
+// Python's csv module is a reader of its own that spreadsheets' importers agree with; pandas
+// is tried as well where it is installed.
+TEST_F(Register, PythonReadsTheSameFields) {
+    if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    LiveExamination live(folder, russian);
+    live.Start("K;1", "Иванов \"Ваня\"; И.И.\nвторая строка\r\nтретья");
+    live.RunTest(200);
+    live.recorder->Flush();
+
+    const fs::path script = temp / "read.py";
+    WriteText(script,
+              "import csv, sys\n"
+              "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+              "    for row in csv.reader(f, delimiter=';'):\n"
+              "        print(' '.join(field.encode('utf-8').hex() for field in row))\n"
+              "try:\n"
+              "    import pandas\n"
+              "except ImportError:\n"
+              "    sys.exit(0)\n"
+              "frame = pandas.read_csv(sys.argv[1], sep=';', decimal=',')\n"
+              "assert frame.shape == (1, 131), frame.shape\n"
+              "assert frame['time_60'].dtype == 'float64'\n"
+              "assert frame['answer_1'].dtype == 'int64'\n"
+              "assert frame['name'][0] == sys.argv[2], frame['name'][0]\n"
+              "print('pandas')\n");
+    const CommandResult result =
+        RunCommand("python3 '" + script.string() + "' '" + file.string() + "' '" +
+                       "Иванов \"Ваня\"; И.И.\nвторая строка\r\nтретья" + "'",
+                   temp.Path());
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : SplitLines(result.Out)) {
+        if (line == "pandas")
+            continue;
+        rows.emplace_back();
+        std::istringstream fields(line);
+        for (std::string hex; fields >> hex;) {
+            std::string field;
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                field += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+            rows.back().push_back(field);
+        }
+    }
+    EXPECT_EQ(rows, ReadRfc4180(ReadText(file)));
+}
+
+TEST_F(Register, ATornLastRowIsMovedAsideAndTheNextRowAppendsCleanly) {
+    const std::string tails[] = {
+        "2026-03-05T10:00:00;K;\"Name with\nbreak",  // cut inside quotes, after a line break
+        "2026-03-05T10:00:00;K;Name;12,",            // cut inside a number
+        std::string("2026-03-05T10:00:00;K;N;1\r"),  // cut between CR and LF
+        std::string("\0\0\0\0", 4),                  // a block of zeros from a power cut
+    };
+    for (const std::string& tail : tails) {
+        fs::remove_all(folder);
+        const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+        {
+            LiveExamination live(folder, russian);
+            live.Start("1", "Первый");
+            live.RunTest(10);
+        }
+        const std::string intact = ReadText(file);
+        WriteText(file, intact + tail);
+
+        LiveExamination live(folder, russian);
+        EXPECT_EQ(live.recorder->RecoverInterrupted(live.key), 0);
+        EXPECT_EQ(ReadText(file), intact) << "earlier rows are never touched";
+        EXPECT_EQ(ReadText(folder / "results.csv.damaged"), tail + "\r\n");
+        live.Start("2", "Второй");
+        live.RunTest(10);
+        live.recorder->Flush();
+        const auto rows = ReadRfc4180(ReadText(file));
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2][1], "2");
+        EXPECT_EQ(rows[2].size(), 131u);
+        EXPECT_FALSE(live.recorder->HasUnsavedResults());
+    }
+}
+
+TEST_F(Register, ATornRegisterIsRepairedBeforeTheNextRowInTheSameSession) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    LiveExamination live(folder, russian);
+    live.Start("1", "Первый");
+    live.RunTest(10);
+    live.recorder->Flush();
+    const std::string intact = ReadText(file);
+    WriteText(file, intact + "2026;cut");
+    live.Start("2", "Второй");
+    live.RunTest(10);
+    live.recorder->Flush();
+    EXPECT_EQ(ReadRfc4180(ReadText(file)).size(), 3u);
+    EXPECT_TRUE(ReadText(file).starts_with(intact));
+}
+
+TEST(ReportName, CodesAreMadeSafe) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"A-17_b", "A-17_b"},
+        {"../../x", "______x"},
+        {"a/b\\c:d", "a_b_c_d"},
+        {"..", "__"},
+        {"", "_"},
+        {" ", "_"},
+        {"Иванов", "Иванов"},
+        {"Ελένη", "Ελένη"},
+        {"Ærøskøbing", "Ærøskøbing"},
+        {"李小龙", "李小龙"},
+        {"x\xF0\x9F\x98\x80y", "x_y"},
+        {"\xE2\x80\xAE"
+         "exe.txt",
+         "_exe_txt"},
+        {"\xD0", "_"},
+        {"\xC0\xAF", "__"},  // an overlong '/'
+        {"a\x01\x1f\x7f", "a___"},
+        {"١٢٣", "___"},  // digits of other scripts are no letters
+        {std::string(500, 'z'), std::string(40, 'z')},
+        {std::string(45, 'x') + "/", std::string(40, 'x')},
+    };
+    for (const auto& [code, safe] : cases)
+        EXPECT_EQ(SafeCode(code), safe) << code;
+
+    std::string cyrillic;
+    for (int i = 0; i < 50; ++i)
+        cyrillic += "Ж";
+    EXPECT_EQ(SafeCode(cyrillic).size(), 40u * 2);
+    EXPECT_EQ(ReportBaseName({2026, 1, 2, 3, 4, 5, 678}, "x/y", 3), "2026-01-02_03-04-05_x_y (3)");
+}
+
+}  // namespace
+}  // namespace hokc

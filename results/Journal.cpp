@@ -143,8 +143,11 @@ std::optional<std::string> ParseEvent(std::string_view line, JournalEvent& event
     if (!verb)
         return "unknown event '" + std::string(fields[0]) + "'";
     if (fields.size() != verb->Fields) {
-        return "'" + std::string(verb->Word) + "' takes " + std::to_string(verb->Fields - 1) +
-               " fields after it, found " + std::to_string(fields.size() - 1);
+        std::string message(1, '\'');
+        message += verb->Word;
+        message += "' takes " + std::to_string(verb->Fields - 1) + " fields after it, found " +
+                   std::to_string(fields.size() - 1);
+        return message;
     }
     event.Kind = verb->Kind;
     std::size_t next = 1;

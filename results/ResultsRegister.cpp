@@ -56,8 +56,11 @@ std::string RegisterHeader() {
         "start;code;name;instruction_seconds;test_minutes;n20;correct;answered;"
         "mean_seconds;sd_seconds;v_percent";
     for (const char* column : {"answer_", "time_"}) {
-        for (int task = 1; task <= TaskCount; ++task)
-            header += ";" + std::string(column) + std::to_string(task);
+        for (int task = 1; task <= TaskCount; ++task) {
+            header += ';';
+            header += column;
+            header += std::to_string(task);
+        }
     }
     header += kEndOfRow;
     return header;
@@ -65,7 +68,7 @@ std::string RegisterHeader() {
 
 std::string SpreadsheetText(std::string_view text) {
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-        return "'" + std::string(text);
+        return std::string(1, '\'').append(text);
     return std::string(text);
 }
 

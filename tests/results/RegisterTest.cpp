@@ -76,10 +76,10 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
     for (int task = 1; task <= TaskCount; ++task) {
         const TaskRecord& record = firstTasks[std::size_t(task - 1)];
         EXPECT_EQ(row[std::size_t(10 + task)], std::to_string(record.Answer));
-        EXPECT_EQ(row[std::size_t(70 + task)].find('.'), std::string::npos);
-        EXPECT_NEAR(std::stod(std::string(row[std::size_t(70 + task)])
-                                  .replace(row[std::size_t(70 + task)].find(','), 1, ".")),
-                    record.Time, 0.0005);
+        std::string time = row[std::size_t(70 + task)];
+        ASSERT_EQ(time.find('.'), std::string::npos) << time;
+        std::replace(time.begin(), time.end(), ',', '.');
+        EXPECT_NEAR(std::stod(time), record.Time, 0.0005);
     }
     // A text a spreadsheet would run as a formula is kept as text.
     EXPECT_EQ(rows[2][1], "'=1+1");

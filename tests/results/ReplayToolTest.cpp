@@ -44,9 +44,12 @@ bool LocaleInstalled(const std::string& locale, const fs::path& scratch) {
 class ReplayTool : public ::testing::Test {
 protected:
     ReplayTool() {
+        const AnswerKey key = TestKey();
         std::string text;
-        for (std::uint8_t entry : TestKey().Entries())
-            text += std::to_string(entry) + (text.size() % 20 == 18 ? "\n" : " ");
+        for (int task = 1; task <= TaskCount; ++task) {
+            text += std::to_string(key.Entry(task));
+            text += task % 10 == 0 ? '\n' : ' ';
+        }
         WriteText(keyFile, text);
     }
     CommandResult Replay(const std::string& journalText, const std::string& options = "",

@@ -140,6 +140,7 @@ bool ResultsFolder::EnsureFolder() {
 void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::string& code,
                                      const std::vector<std::string>& headerLines,
                                      const std::string& startLine) {
+    SyncJournal();  // an examination re-started keeps every line of its journal
     m_active = true;
     m_report.clear();
     m_journal.clear();

@@ -308,3 +308,25 @@ TEST_F(Recorder, FullFolder) {
 
 }  // namespace
 }  // namespace hokc
+
+namespace hokc {
+namespace {
+
+using namespace testing;
+
+TEST(ResultsFolderTest, ARestartWritesTheQueuedLinesOfTheJournalBeforeIt) {
+    TempFolder temp;
+    const auto files = CreateSystemDurableFiles();
+    ResultsFolder folder(temp.Path(), *files, [](const fs::path& path, const std::string& why) {
+        ADD_FAILURE() << path << ": " << why;
+    });
+    folder.BeginExamination({2026, 1, 1, 10, 0, 0, 0}, "a", {"h1", "h2"}, "start\tx\n");
+    const fs::path first = folder.JournalPath();
+    folder.AppendJournal("next\t10:00:01.000\n");
+    folder.BeginExamination({2026, 1, 1, 10, 0, 2, 0}, "a", {"h1", "h2"}, "start\ty\n");
+    EXPECT_EQ(ReadText(first), "HOKC-Raven journal 1\nstart\tx\nnext\t10:00:01.000\n");
+    EXPECT_NE(folder.JournalPath(), first);
+}
+
+}  // namespace
+}  // namespace hokc

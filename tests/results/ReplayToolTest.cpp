@@ -113,6 +113,21 @@ TEST_F(ReplayTool, FinishOptionCompletesARunningTest) {
     EXPECT_EQ(lines[7], "    2      10.00     2");
 }
 
+TEST_F(ReplayTool, WithoutAKeyFileTheProgramsOwnKeyScores) {
+    std::string text =
+        "HOKC-Raven journal 1\nstart\t2026-01-01\t10:00:00.000\tc\tn\ntest\t10:01:00.000\n";
+    for (int task = 1; task <= 60; ++task) {
+        text += "answer\t10:02:00.000\t" + std::to_string(task % 6 + 1) + "\n";
+        text += "next\t10:02:00.000\n";
+    }
+    text += "finish\t10:03:00.000\n";
+    const CommandResult own = Replay(text);
+    const CommandResult given = Replay(text, "--key '" + std::string(HOKC_BUILTIN_KEY_FILE) + "'");
+    EXPECT_EQ(own.Status, 0) << own.Err;
+    EXPECT_EQ(SplitLines(own.Out).size(), 67u);
+    EXPECT_EQ(own.Out, given.Out);
+}
+
 TEST_F(ReplayTool, AnEmptyJournalPrintsNothing) {
     for (const char* text : {"", "\n\n", "# nothing yet\n", "HOKC-Raven journal 1\n"}) {
         const CommandResult r = Replay(text, KeyOption());
@@ -138,7 +153,6 @@ TEST_F(ReplayTool, BadInputIsNamedWithItsLineAndExitStatusTwo) {
         {good + "select\t10:02:00.000\t77\n" + "finish\t10:03:00.000\n", key,
          "line 4: bad number '77'"},
         {"start\t2026-01-01\t10:00:00.000\tc\tn\n", key, "line 1: not a journal"},
-        {good, "", "no answer key"},
         {good, "--key '" + (temp / "missing").string() + "'", "cannot be read"},
         {good, "--colour", "unknown option '--colour'"},
     };

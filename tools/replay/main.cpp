@@ -2,10 +2,12 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "BuiltInKey.h"
 #include "KeyFile.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/Journal.h"
@@ -20,7 +22,8 @@ constexpr const char* kUsage =
     "Runs an examination journal (a file, or standard input when none is named) through the\n"
     "examination and prints its results log, one line per log line, UTF-8, with the regional\n"
     "settings of the process (LC_ALL, LC_NUMERIC, LC_TIME).\n"
-    "  --key FILE  the answer key: 60 whitespace-separated numbers, entry n for task n\n"
+    "  --key FILE  the answer key: 60 whitespace-separated numbers, entry n for task n;\n"
+    "              without it, the program's built-in key\n"
     "  --finish    finish a test still running after the last line at that line's time\n"
     "Bad input is reported on standard error with its line number; the exit status is then 2.\n";
 
@@ -67,17 +70,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The program's built-in key comes with the content layer; until the tool links it, the key
-    // has to be given.
-    if (keyFile.empty())
-        return Fail("no answer key: give one with --key FILE");
-    std::ifstream keyIn(keyFile, std::ios::binary);
-    std::string keyText;
-    if (!keyIn || !ReadAll(keyIn, keyText))
-        return Fail("key file '" + keyFile + "': cannot be read");
-    const hokc::KeyFileParse key = hokc::ParseKeyFile(keyText);
-    if (!key.Key)
-        return Fail("key file '" + keyFile + "': " + key.Error);
+    std::optional<hokc::AnswerKey> key;
+    if (keyFile.empty()) {
+        std::string error;
+        key = hokc::BuiltInKey(error);
+        if (!key)
+            return Fail("the built-in answer key cannot be used: " + error);
+    } else {
+        std::ifstream keyIn(keyFile, std::ios::binary);
+        std::string keyText;
+        if (!keyIn || !ReadAll(keyIn, keyText))
+            return Fail("key file '" + keyFile + "': cannot be read");
+        hokc::KeyFileParse parse = hokc::ParseKeyFile(keyText);
+        if (!parse.Key)
+            return Fail("key file '" + keyFile + "': " + parse.Error);
+        key = parse.Key;
+    }
 
     std::string journalText;
     std::string journalName = "standard input";
@@ -95,8 +103,7 @@ int main(int argc, char** argv) {
         return Fail(journalName + ": line " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
     }
     const auto settings = hokc::CreateSystemRegionalSettings();
-    const hokc::ReplayOutcome outcome =
-        hokc::ReplayJournal(parse.Events, *key.Key, *settings, finish);
+    const hokc::ReplayOutcome outcome = hokc::ReplayJournal(parse.Events, *key, *settings, finish);
     for (const std::string& line : outcome.Lines)
         std::cout << line << '\n';
     std::cout.flush();

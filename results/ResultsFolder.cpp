@@ -117,7 +117,7 @@ bool ResultsFolder::EnsureFolder() {
     if (fs::is_directory(m_folder, ec))
         return true;
     const bool created = fs::create_directories(m_folder, ec);
-    if (ec || !fs::is_directory(m_folder)) {
+    if (ec || !fs::is_directory(m_folder, ec)) {
         Fail(m_folder, ec ? ec.message() : "is not a folder");
         return false;
     }

@@ -24,7 +24,8 @@ ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSet
                [this](const std::filesystem::path& path, const std::string& reason) {
                    RecordFailure(path, reason);
                }),
-      m_writer([this] { m_folder.SyncJournal(); }) {}
+      m_writer([this] { m_folder.SyncJournal(); },
+               [this](const std::string& what) { RecordFailure(m_folder.Folder(), what); }) {}
 
 ResultsRecorder::~ResultsRecorder() = default;
 

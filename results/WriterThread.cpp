@@ -1,9 +1,13 @@
 #include "results/WriterThread.h"
 
+#include <exception>
+
 namespace hokc {
 
-WriterThread::WriterThread(Job afterBatch)
-    : m_afterBatch(std::move(afterBatch)), m_thread([this] { Run(); }) {}
+WriterThread::WriterThread(Job afterBatch, ErrorHandler onError)
+    : m_afterBatch(std::move(afterBatch)),
+      m_onError(std::move(onError)),
+      m_thread([this] { Run(); }) {}
 
 WriterThread::~WriterThread() {
     {
@@ -38,13 +42,25 @@ void WriterThread::Run() {
         std::deque<Job> batch;
         batch.swap(m_jobs);
         lock.unlock();
-        for (Job& job : batch)
-            job();
+        for (const Job& job : batch)
+            RunGuarded(job);
         if (m_afterBatch)
-            m_afterBatch();
+            RunGuarded(m_afterBatch);
         lock.lock();
         m_finished += batch.size();
         m_done.notify_all();
+    }
+}
+
+void WriterThread::RunGuarded(const Job& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        if (m_onError)
+            m_onError(e.what());
+    } catch (...) {
+        if (m_onError)
+            m_onError("unknown error");
     }
 }
 

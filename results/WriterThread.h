@@ -5,18 +5,22 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace hokc {
 
 // Runs jobs one after another on a thread of its own, in the order they were posted, so that a
 // slow disk never holds up the thread that posts them. After each batch of jobs that were waiting
-// together it runs `afterBatch` (where the journal is synced once for the whole batch).
+// together it runs `afterBatch` (where the journal is synced once for the whole batch). A job that
+// throws is reported to `onError` and the thread goes on: the disk must never end the program.
 class WriterThread {
 public:
     using Job = std::function<void()>;
 
-    explicit WriterThread(Job afterBatch);
+    using ErrorHandler = std::function<void(const std::string& what)>;
+
+    WriterThread(Job afterBatch, ErrorHandler onError);
     ~WriterThread();  // runs every job already posted, then joins
     WriterThread(const WriterThread&) = delete;
     WriterThread& operator=(const WriterThread&) = delete;
@@ -27,8 +31,10 @@ public:
 
 private:
     void Run();
+    void RunGuarded(const Job& job);
 
     Job m_afterBatch;
+    ErrorHandler m_onError;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_wake;
     mutable std::condition_variable m_done;

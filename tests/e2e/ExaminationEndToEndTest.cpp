@@ -77,6 +77,13 @@ protected:
         ASSERT_TRUE(xvfb.waitForStarted());
         ASSERT_TRUE(WaitFor([this] { return QFile::exists(LockFile()); }));
         QThread::msleep(300);
+        // A window manager, as on a desktop, so that the window is maximized.
+        if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            windowManager.setProcessEnvironment(Environment());
+            windowManager.start(QStringLiteral("openbox"), {});
+            windowManager.waitForStarted();
+            QThread::msleep(500);
+        }
         QDir().mkpath(QStringLiteral(HOKC_ARTEFACTS));
     }
     void TearDown() override {
@@ -85,6 +92,10 @@ protected:
             if (!program.waitForFinished(5000))
                 program.kill();
             program.waitForFinished(2000);
+        }
+        if (windowManager.state() != QProcess::NotRunning) {
+            windowManager.terminate();
+            windowManager.waitForFinished(5000);
         }
         if (xvfb.state() != QProcess::NotRunning) {
             xvfb.terminate();
@@ -138,9 +149,10 @@ protected:
     }
     void Screenshot(const QString& name) const {
         QThread::msleep(700);  // let the last keys be drawn
-        // The window itself: without a window manager it stays where it stands when restored.
+        // The window's 1024 x 749 layout at its top left.
         Run(QStringLiteral("import"),
             {QStringLiteral("-display"), display, QStringLiteral("-window"), window,
+             QStringLiteral("-crop"), QStringLiteral("1024x749+0+0"), QStringLiteral("+repage"),
              QStringLiteral(HOKC_ARTEFACTS "/") + name});
     }
     void StartProgram() {
@@ -188,6 +200,7 @@ protected:
     QString display;
     QString window;
     QProcess xvfb;
+    QProcess windowManager;
     QProcess program;
 };
 

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "ui/ScreenStyle.h"
+
 namespace hokc {
 
 namespace {
@@ -15,6 +17,18 @@ ClassicGroupBox::ClassicGroupBox(QWidget* parent) : QWidget(parent) {
 }
 
 ClassicGroupBox::~ClassicGroupBox() = default;
+
+ClassicGroupBox* ClassicGroupBox::Create(QWidget* parent, const QString& name,
+                                         const QRect& geometry, const QFont& font,
+                                         const QString& caption) {
+    auto* box = new ClassicGroupBox(parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    box->setFont(font);
+    box->SetCaptionColor(kMaroon);
+    box->SetCaption(caption);
+    return box;
+}
 
 void ClassicGroupBox::SetCaption(const QString& caption) {
     if (caption == m_caption)

@@ -16,6 +16,10 @@ public:
     explicit ClassicGroupBox(QWidget* parent = nullptr);
     ~ClassicGroupBox() override;
 
+    // A box of the screens: its name, place and font, the caption in maroon.
+    static ClassicGroupBox* Create(QWidget* parent, const QString& name, const QRect& geometry,
+                                   const QFont& font, const QString& caption = {});
+
     QString Caption() const { return m_caption; }
     void SetCaption(const QString& caption);
     QColor CaptionColor() const { return m_captionColor; }

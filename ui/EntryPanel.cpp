@@ -27,11 +27,8 @@ public:
 };
 
 ClassicGroupBox* MakeGroupBox(const QString& name, const QRect& geometry, QWidget* parent) {
-    auto* box = new ClassicGroupBox(parent);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    box->setFont(PixelFont("MS Sans Serif", 16, false));
-    box->SetCaptionColor(kMaroon);
+    auto* box =
+        ClassicGroupBox::Create(parent, name, geometry, PixelFont("MS Sans Serif", 16, false));
     box->hide();
     return box;
 }

@@ -79,11 +79,8 @@ InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* pare
     setObjectName(QStringLiteral("paInstr"));
     setAutoFillBackground(true);
 
-    m_d->gbInstr = new ClassicGroupBox(this);
-    m_d->gbInstr->setObjectName(QStringLiteral("gbInstr"));
-    m_d->gbInstr->setFont(PixelFont("Arial", 19, false));
-    m_d->gbInstr->SetCaptionColor(kMaroon);
-    m_d->gbInstr->setGeometry(2, 2, 1018, 343);
+    m_d->gbInstr = ClassicGroupBox::Create(this, QStringLiteral("gbInstr"), {2, 2, 1018, 343},
+                                           PixelFont("Arial", 19, false));
 
     m_d->mInstruction = new InstructionMemo(m_d->gbInstr);
     m_d->mInstruction->setObjectName(QStringLiteral("mInstruction"));
@@ -116,13 +113,8 @@ InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* pare
     staticText("stFragment", QStringLiteral("Фрагменты"), {24, 210, 120, 31});
 
     auto groupBox = [example](const char* name, const QString& caption, QRect geometry) {
-        auto* box = new ClassicGroupBox(example);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setFont(PixelFont("Arial", 16, true));
-        box->SetCaptionColor(kMaroon);
-        box->SetCaption(caption);
-        box->setGeometry(geometry);
-        return box;
+        return ClassicGroupBox::Create(example, QString::fromLatin1(name), geometry,
+                                       PixelFont("Arial", 16, true), caption);
     };
     // The mock buttons can be pressed and nothing follows.
     auto mockButton = [](QWidget* parent, const QString& name, const QString& caption,

@@ -92,13 +92,8 @@ TestScreen::TestScreen(Examination& examination, TaskPictureSource pictures, QWi
     setAutoFillBackground(true);
 
     auto groupBox = [this](const char* name, const QString& caption, QRect geometry) {
-        auto* box = new ClassicGroupBox(this);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setFont(PixelFont("Arial", 16, true));
-        box->SetCaptionColor(kMaroon);
-        box->SetCaption(caption);
-        box->setGeometry(geometry);
-        return box;
+        return ClassicGroupBox::Create(this, QString::fromLatin1(name), geometry,
+                                       PixelFont("Arial", 16, true), caption);
     };
     m_d->gbTask = groupBox("gbTask", TaskCaption(1), {7, 2, 810, 589});
     m_d->gbAnswer = groupBox("gbAnswer", QStringLiteral("Выбор ответа"), {88, 600, 633, 113});

@@ -63,19 +63,33 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         }
         ASSERT_TRUE(home.isValid());
-        // Display :96 unless another server holds it.
-        for (int number : {96, 196, 296}) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-                display = QStringLiteral(":%1").arg(number);
-                break;
+        // A display of its own: tests running side by side must not share a server, so the
+        // lock file has to name this test's Xvfb.
+        for (int number = 96; number < 1000 && display.isEmpty(); number += 100) {
+            const QString candidate = QStringLiteral(":%1").arg(number);
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+            if (QFile::exists(lock))
+                continue;
+            xvfb.start(QStringLiteral("Xvfb"),
+                       {candidate, QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+            ASSERT_TRUE(xvfb.waitForStarted());
+            const QString ownPid = QString::number(xvfb.processId());
+            auto ownsLock = [&] {
+                QFile file(lock);
+                return file.open(QIODevice::ReadOnly) &&
+                       QString::fromLatin1(file.readAll()).trimmed() == ownPid;
+            };
+            if (WaitFor([&] { return ownsLock() || xvfb.state() == QProcess::NotRunning; }) &&
+                ownsLock()) {
+                display = candidate;
+            } else {
+                xvfb.kill();
+                xvfb.waitForFinished(2000);
             }
         }
         ASSERT_FALSE(display.isEmpty());
-        xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1280x1024x24"),
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(xvfb.waitForStarted());
-        ASSERT_TRUE(WaitFor([this] { return QFile::exists(LockFile()); }));
         QThread::msleep(300);
         // A window manager, as on a desktop, so that the window is maximized.
         if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {

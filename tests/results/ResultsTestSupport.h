@@ -22,22 +22,11 @@
 #include "platform/SystemDurableFiles.h"
 #include "results/DurableFiles.h"
 #include "results/ResultsRecorder.h"
+#include "tests/core/ExaminationFixture.h"
 
 namespace hokc::testing {
 
 namespace fs = std::filesystem;
-
-// Entry n is (7n mod OptionCount(n)) + 1: every option number occurs.
-inline AnswerKey TestKey() {
-    std::array<std::uint8_t, TaskCount> entries{};
-    for (int n = 1; n <= TaskCount; ++n)
-        entries[std::size_t(n - 1)] = std::uint8_t((7 * n) % OptionCount(n) + 1);
-    return AnswerKey(entries);
-}
-
-inline int WrongOption(const AnswerKey& key, int task) {
-    return key.Entry(task) % OptionCount(task) + 1;
-}
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempFolder {

@@ -1,15 +1,18 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "content/Content.h"
 #include "platform/Desktop.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
+#include "ui/FrameProbe.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -65,6 +68,19 @@ int main(int argc, char* argv[]) {
                             &recorder);
     if (qEnvironmentVariableIsSet("HOKC_TRACE_KEYS"))
         window.SetKeyListener(TraceKey);
+    // With HOKC_FIRST_FRAME set, the start-up benchmark: the steady-clock time at the end of the
+    // first painted frame goes to stdout ("first-frame <ns>") and the program closes.
+    if (qEnvironmentVariableIsSet("HOKC_FIRST_FRAME")) {
+        auto* probe = new hokc::FrameProbe(&window);
+        probe->SetOnFrame([&window, done = false](hokc::FrameProbe::TimePoint end) mutable {
+            if (std::exchange(done, true))
+                return;
+            std::printf("first-frame %lld\n",
+                        static_cast<long long>(end.time_since_epoch().count()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, &window, &QWidget::close);
+        });
+    }
     window.showMaximized();
     return app.exec();
 }

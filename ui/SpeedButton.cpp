@@ -65,6 +65,7 @@ QSize SpeedButton::sizeHint() const {
 
 void SpeedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
     const QRect r = rect();
     const bool sunken = m_down || isDown();

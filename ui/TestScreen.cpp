@@ -68,6 +68,8 @@ struct TestScreen::Private {
     // Both run only when the event loop is idle, after the repaint they must not delay.
     QTimer prepareTimer;   // the compact pictures of all tasks, one per turn
     QTimer prefetchTimer;  // the next task's picture ready to draw
+    // The prefetch waits for the new picture's paint: started before it, it would run first.
+    bool prefetchAfterPaint = false;
 };
 
 void TestScreen::Private::ReleaseAnswerButtons() {
@@ -107,6 +109,7 @@ TestScreen::TestScreen(Examination& examination, TaskPictureSource pictures, QWi
     m_d->imageTask->setObjectName(QStringLiteral("ImageTask"));
     m_d->imageTask->setGeometry(QRect(QPoint(8, 18), kPictureSize));
     m_d->imageTask->setEnabled(false);
+    m_d->imageTask->installEventFilter(this);
 
     auto actionButton = [this](const char* name, const QString& caption, QRect geometry) {
         auto* button = new SpeedButton(this);
@@ -150,6 +153,14 @@ TestScreen::~TestScreen() = default;
 void TestScreen::resizeEvent(QResizeEvent* event) {
     m_d->statusBar->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
     QWidget::resizeEvent(event);
+}
+
+bool TestScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_d->imageTask && event->type() == QEvent::Paint && m_d->prefetchAfterPaint) {
+        m_d->prefetchAfterPaint = false;
+        m_d->prefetchTimer.start();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int TestScreen::PictureSourceCalls() const {
@@ -277,7 +288,9 @@ void TestScreen::ShowCurrentTask() {
     Private& d = *m_d;
     const int task = d.examination.CurrentTask();
     d.gbTask->SetCaption(TaskCaption(task));
+    const qint64 shown = d.imageTask->Picture().cacheKey();
     d.imageTask->SetPicture(d.pictures.Display(task));
+    const bool repaints = d.imageTask->Picture().cacheKey() != shown && d.imageTask->isVisible();
     d.statusBar->SetPanelText(0, TaskNumberText(task));
     d.ReleaseAnswerButtons();
     const int answer = d.examination.Task(task).Answer;
@@ -298,7 +311,9 @@ void TestScreen::ShowCurrentTask() {
     const bool eightOptions = OptionCount(task) == 8;
     d.Answer(7)->setEnabled(eightOptions);
     d.Answer(8)->setEnabled(eightOptions);
-    d.prefetchTimer.start();
+    d.prefetchAfterPaint = repaints;
+    if (!repaints)
+        d.prefetchTimer.start();
 }
 
 }  // namespace hokc

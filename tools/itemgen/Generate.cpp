@@ -457,6 +457,30 @@ bool TryGridItem(const Spec& spec, Rng& rng, int key, Item& item) {
 constexpr int kHoleW = 120;
 constexpr int kHoleH = 84;
 
+// One option attribute set from a level of each factor; `shifts` and `tf` resolve the levels
+// that leave their phase or transform to the seed.
+Attrs TextureOption(const Attrs& a, const Attrs& b,
+                    const std::array<std::pair<int, int>, 2>& shifts, int tf) {
+    Attrs o = {{"var", 0}, {"tf", 0}, {"sc", 100}, {"dx", 0}, {"dy", 0}};
+    for (const Attrs* level : {&a, &b}) {
+        for (const auto& [name, value] : *level) {
+            if (name == "cue")
+                continue;
+            if (name == "ph") {
+                o["dx"] += shifts.at(static_cast<std::size_t>(value - 1)).first;
+                o["dy"] += shifts.at(static_cast<std::size_t>(value - 1)).second;
+            } else if (name == "tf") {
+                o["tf"] = value < 0 ? tf : value;
+            } else if (name == "dx" || name == "dy") {
+                o[name] += value;
+            } else {
+                o[name] = value;
+            }
+        }
+    }
+    return o;
+}
+
 bool TryTextureItem(const Spec& spec, Rng& rng, int key, Item& item, bool pixels) {
     Attrs p = spec.params;
     const std::string& k = spec.layout;
@@ -481,14 +505,13 @@ bool TryTextureItem(const Spec& spec, Rng& rng, int key, Item& item, bool pixels
     item.grid = 0;
     item.rules = spec.rules;
     item.cells = {p};
+    item.cells.insert(item.cells.end(), spec.variants.begin(), spec.variants.end());
     for (std::size_t i = 0; i + 1 < shifts.size(); ++i) {
         for (int tf : transforms) {
             std::vector<Attrs> options;
-            const std::array<std::pair<int, int>, 3> phases = {std::pair<int, int>{0, 0}, shifts[i],
-                                                               shifts[i + 1]};
-            for (const auto& [dx, dy] : phases) {
-                for (int t : {0, tf})
-                    options.push_back({{"dx", dx}, {"dy", dy}, {"tf", t}});
+            for (const Attrs& a : spec.levelsA) {
+                for (const Attrs& b : spec.levelsB)
+                    options.push_back(TextureOption(a, b, {shifts[i], shifts[i + 1]}, tf));
             }
             const Attrs answer = options.front();
             rng.Shuffle(options);
@@ -496,8 +519,15 @@ bool TryTextureItem(const Spec& spec, Rng& rng, int key, Item& item, bool pixels
                            options.begin() + (key - 1));
             item.options = options;
             item.answer = key;
-            if (!pixels || Validate(item).Ok())
+            if (!pixels)
                 return true;
+            const Verdict v = Validate(item);
+            if (v.Ok())
+                return true;
+            if (std::getenv("ITEMGEN_DEBUG")) {
+                for (const auto& problem : v.problems)
+                    std::fprintf(stderr, "%s: %s\n", k.c_str(), problem.c_str());
+            }
         }
     }
     return false;
@@ -534,13 +564,17 @@ Rule R(const char* attr, const char* kind, const char* dir = "row", int step = 0
     return Rule{attr, kind, dir, step};
 }
 
-Spec Texture(const char* layout, Attrs params, Attrs features) {
+Spec Texture(const char* layout, Attrs params, Attrs features, std::vector<Attrs> variants,
+             std::vector<Attrs> levelsA, std::vector<Attrs> levelsB) {
     Spec s;
     s.series = Series::Texture;
     s.layout = layout;
     s.grid = 0;
     s.params = std::move(params);
     s.features = std::move(features);
+    s.variants = std::move(variants);
+    s.levelsA = std::move(levelsA);
+    s.levelsB = std::move(levelsB);
     s.rules = {R("pattern", "texture", "both")};
     return s;
 }
@@ -562,8 +596,28 @@ Spec Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fixe
 double PredictedDifficulty(const Spec& s) {
     if (s.series == Series::Texture) {
         auto f = [&](const char* name) { return s.features.count(name) ? s.features.at(name) : 0; };
-        return 1.0 + 0.5 * (f("dirs") - 1) + 0.25 * f("diag") + 0.3 * f("offsetrows") +
-               0.8 * f("gradients") + 1.0 * f("boundary") + 1.0 * f("mirror");
+        const double pattern = 1.0 + 0.5 * (f("dirs") - 1) + 0.25 * f("diag") +
+                               0.3 * f("offsetrows") + 0.8 * f("gradients") + 0.6 * f("boundary") +
+                               0.6 * f("mirror");
+        // How alike the wrong patches look: one that differs at a glance adds nothing; one
+        // told apart only beside the surroundings or only by its alignment adds more. A patch
+        // that differs in two ways is given away by the plainer one.
+        auto cue = [](const Attrs& level) { return level.count("cue") ? level.at("cue") : 0; };
+        constexpr std::array<double, 3> weight = {0.0, 0.25, 0.4};
+        double options = 0;
+        for (std::size_t i = 0; i < s.levelsA.size(); ++i) {
+            for (std::size_t j = 0; j < s.levelsB.size(); ++j) {
+                if (i == 0 && j == 0)
+                    continue;
+                int c = 2;
+                if (i > 0)
+                    c = std::min(c, cue(s.levelsA[i]));
+                if (j > 0)
+                    c = std::min(c, cue(s.levelsB[j]));
+                options += weight.at(static_cast<std::size_t>(c));
+            }
+        }
+        return pattern + options;
     }
     double d = s.series == Series::Analogy ? 2.5 : 4.0;
     bool several = false;
@@ -584,24 +638,54 @@ double PredictedDifficulty(const Spec& s) {
 std::vector<Spec> BankSpecs() {
     const Series A = Series::Analogy;
     const Series M = Series::Matrix;
+    // Texture families by number, as the renderer's variants name them.
+    enum Fam { kHStripes = 0, kDStripes = 1, kGrid = 4, kLattice = 6 };
+    const Attrs same;
+    auto lv = [](Attrs a, int cue) {
+        a["cue"] = cue;
+        return a;
+    };
     std::vector<Spec> textures = {
-        Texture("hstripes", {{"period", 16}, {"thick", 6}}, {{"dirs", 1}}),
-        Texture("dstripes", {{"period", 18}, {"thick", 7}}, {{"dirs", 1}, {"diag", 1}}),
-        Texture("dots", {{"period", 18}, {"radius", 5}}, {{"dirs", 1}, {"offsetrows", 1}}),
-        Texture("grid", {{"period", 20}, {"thick", 4}}, {{"dirs", 2}}),
-        Texture("bricks", {{"period", 14}, {"thick", 4}}, {{"dirs", 2}, {"offsetrows", 1}}),
-        Texture("lattice", {{"period", 20}, {"thick", 4}}, {{"dirs", 2}, {"diag", 1}}),
-        Texture("vspacing", {{"period", 9}, {"grow", 1}, {"thick", 4}},
-                {{"dirs", 1}, {"gradients", 1}}),
-        Texture("hthick", {{"period", 14}, {"grow", 3}}, {{"dirs", 1}, {"gradients", 1}}),
+        // Tasks 1-3: every wrong patch is another orientation, family, spacing or dot size.
+        Texture("hstripes", {{"period", 16}, {"thick", 6}}, {{"dirs", 1}},
+                {{{"swap", 1}}, {{"fam", kDStripes}, {"period", 18}, {"thick", 7}}},
+                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"sc", 200}}, 0)}),
+        Texture("dstripes", {{"period", 18}, {"thick", 7}}, {{"dirs", 1}, {"diag", 1}},
+                {{{"flip", 1}}, {{"fam", kHStripes}, {"period", 16}, {"thick", 6}}},
+                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"sc", 50}}, 0)}),
+        Texture("dots", {{"period", 18}, {"radius", 5}}, {{"dirs", 1}, {"offsetrows", 1}},
+                {{{"radius", 8}}, {{"fam", kGrid}, {"period", 18}, {"thick", 4}}},
+                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"sc", 200}}, 0)}),
+        // Tasks 4-6: one near miss, the answer's pattern out of phase.
+        Texture("grid", {{"period", 20}, {"thick", 4}}, {{"dirs", 2}},
+                {{{"fam", kLattice}}, {{"fam", kHStripes}}},
+                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"ph", 1}}, 2)}),
+        Texture("lattice", {{"period", 20}, {"thick", 4}}, {{"dirs", 2}, {"diag", 1}},
+                {{{"fam", kGrid}}, {{"one", 1}}}, {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)},
+                {same, lv({{"ph", 1}}, 2)}),
+        Texture("bricks", {{"period", 14}, {"thick", 4}}, {{"dirs", 2}, {"offsetrows", 1}},
+                {{{"aligned", 1}}, {{"swap", 1}}}, {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)},
+                {same, lv({{"ph", 1}}, 2)}),
+        // Tasks 7-9: two near misses, patches from a denser and a sparser part of the gradient.
+        Texture("vspacing", {{"period", 9}, {"grow", 2}, {"thick", 4}},
+                {{"dirs", 1}, {"gradients", 1}}, {},
+                {same, lv({{"dx", -120}}, 1), lv({{"dx", 120}}, 1)}, {same, lv({{"tf", 4}}, 0)}),
+        Texture("hthick", {{"period", 16}, {"grow", 2}, {"y0", 16}},
+                {{"dirs", 1}, {"gradients", 1}}, {},
+                {same, lv({{"dy", -48}}, 1), lv({{"dy", 48}}, 1)}, {same, lv({{"tf", 4}}, 0)}),
         Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
-                {{"dirs", 2}, {"gradients", 1}}),
-        Texture("twograd", {{"period", 20}, {"grow", 4}, {"radius", 2}, {"radius2", 8}},
-                {{"dirs", 2}, {"gradients", 2}}),
+                {{"dirs", 2}, {"gradients", 1}}, {},
+                {same, lv({{"dx", -88}}, 1), lv({{"dx", 88}}, 1)}, {same, lv({{"sc", 200}}, 0)}),
+        // Tasks 10-12: two phase-only near misses and a turned or mirrored copy of each.
+        Texture("twograd", {{"period", 24}, {"grow", 4}, {"radius", 3}, {"radius2", 11}},
+                {{"dirs", 2}, {"gradients", 2}}, {},
+                {same, lv({{"dx", -80}}, 1), lv({{"dy", 60}}, 1)}, {same, lv({{"tf", 4}}, 0)}),
         Texture("boundary", {{"period", 14}, {"thick", 5}, {"slope", 6}},
-                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}}),
+                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}}, {},
+                {same, lv({{"ph", 1}}, 2), lv({{"ph", 2}}, 2)}, {same, lv({{"tf", -1}}, 1)}),
         Texture("mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
-                {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}}),
+                {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}}, {},
+                {same, lv({{"ph", 1}}, 2), lv({{"ph", 2}}, 2)}, {same, lv({{"tf", -1}}, 1)}),
     };
     std::vector<Spec> analogies = {
         Grid(A, "object", {R("size", "change", "row", -2), R("shape", "constant", "row", 1)},

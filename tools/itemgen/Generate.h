@@ -16,6 +16,15 @@ struct Spec {
     Attrs fixed;     // attributes held constant; -1 picks a value from the seed
     Attrs params;    // texture parameters
     Attrs features;  // texture: what makes the pattern harder to read
+    // Texture options: a full factorial over two factors, levelsA (3) x levelsB (2); the first
+    // level of each is the answer's. A level sets option attributes: var (a variant pattern from
+    // `variants`, 1-based), tf (patch transform; -1 picks one), sc (scale in percent), dx/dy
+    // (phase), ph (1 or 2: a phase shift picked from the seed). Its `cue` says what gives a
+    // wrong patch away: 0 at a glance, 1 only beside the surroundings (spacing, size, direction
+    // of a gradient), 2 only by the alignment at the hole's border (phase).
+    std::vector<Attrs> variants;
+    std::vector<Attrs> levelsA;
+    std::vector<Attrs> levelsB;
 };
 
 // The 60 designs in task order (sorted within each series by predicted difficulty).

@@ -276,11 +276,21 @@ bool InsideTag(const Item&, int u, int v) {
     return y >= c - x && y < kHoleH - c + x;
 }
 
-bool TextureBlack(const Item& item, int x, int y) {
-    const Attrs& p = item.cells.at(0);
+namespace {
+
+// Texture families by number, for a variant that shows another family ("fam").
+constexpr std::array<const char*, 13> kFamilies = {
+    "hstripes", "dstripes", "dots",   "dotsize", "grid",     "checker", "lattice",
+    "bricks",   "vspacing", "hthick", "twograd", "boundary", "mirror"};
+
+bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
+    // Orientation variants: the same family turned by a quarter (swap) or mirrored (flip).
+    if (Get(p, "swap", 0))
+        std::swap(x, y);
+    if (Get(p, "flip", 0))
+        x = -1 - x;
     const int P = Get(p, "period", 16);
     const int T = Get(p, "thick", 4);
-    const std::string& k = item.layout;
     if (k == "hstripes") {
         return FloorMod(y, P) < T;
     }
@@ -289,7 +299,8 @@ bool TextureBlack(const Item& item, int x, int y) {
     }
     if (k == "dots" || k == "dotsize") {
         const int row = FloorDiv(y, P);
-        const int xs = x + (k == "dots" && (row & 1) ? P / 2 : 0);
+        const bool staggered = k == "dots" && !Get(p, "aligned", 0);
+        const int xs = x + (staggered && (row & 1) ? P / 2 : 0);
         const int col = FloorDiv(xs, P);
         const double dx = FloorMod(xs, P) + 0.5 - P / 2.0;
         const double dy = FloorMod(y, P) + 0.5 - P / 2.0;
@@ -307,11 +318,11 @@ bool TextureBlack(const Item& item, int x, int y) {
         return ((FloorDiv(x, P) + FloorDiv(y, P)) & 1) != 0;
     }
     if (k == "lattice") {
-        return FloorMod(x + y, P) < T || FloorMod(x - y, P) < T;
+        return FloorMod(x + y, P) < T || (!Get(p, "one", 0) && FloorMod(x - y, P) < T);
     }
     if (k == "bricks") {
         const int row = FloorDiv(y, P);
-        const int xs = x + ((row & 1) ? P : 0);
+        const int xs = x + ((row & 1) && !Get(p, "aligned", 0) ? P : 0);
         return FloorMod(y, P) < T || FloorMod(xs, 2 * P) < T;
     }
     if (k == "vspacing") {
@@ -329,9 +340,10 @@ bool TextureBlack(const Item& item, int x, int y) {
     }
     if (k == "hthick") {
         // Horizontal bars whose thickness grows downwards, one pixel every `grow` bars.
-        const int row = FloorDiv(y + 200, P);
+        const int y0 = Get(p, "y0", 200);
+        const int row = FloorDiv(y + y0, P);
         const int thick = std::clamp(1 + row / std::max(1, Get(p, "grow", 2)), 1, P - 3);
-        return FloorMod(y + 200, P) < thick;
+        return FloorMod(y + y0, P) < thick;
     }
     if (k == "twograd") {
         // Dots: the radius grows to the right, the rows spread out downwards.
@@ -377,6 +389,24 @@ bool TextureBlack(const Item& item, int x, int y) {
     throw std::runtime_error("unknown texture " + k);
 }
 
+}  // namespace
+
+bool TextureBlack(const Item& item, int x, int y) {
+    return VariantBlack(item, 0, x, y);
+}
+
+bool VariantBlack(const Item& item, int variant, int x, int y) {
+    Attrs p = item.cells.at(0);
+    std::string layout = item.layout;
+    if (variant > 0) {
+        for (const auto& [name, value] : item.cells.at(static_cast<std::size_t>(variant)))
+            p[name] = value;
+        if (p.count("fam"))
+            layout = kFamilies.at(static_cast<std::size_t>(p.at("fam")));
+    }
+    return PatternBlack(layout, p, x, y);
+}
+
 Point PatchSource(const Item& item, const Attrs& option, int u, int v) {
     const Attrs& p = item.cells.at(0);
     int su = u;
@@ -399,8 +429,17 @@ Point PatchSource(const Item& item, const Attrs& option, int u, int v) {
         default:
             break;
     }
+    // A scaled patch (sc percent) shows the pattern magnified or shrunk about its corner.
+    const int sc = Get(option, "sc", 100);
+    su = su * 100 / sc;
+    sv = sv * 100 / sc;
     return {static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0)),
             static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0))};
+}
+
+bool PatchBlack(const Item& item, const Attrs& option, int u, int v) {
+    const Point s = PatchSource(item, option, u, v);
+    return VariantBlack(item, Get(option, "var", 0), static_cast<int>(s.x), static_cast<int>(s.y));
 }
 
 namespace {
@@ -409,9 +448,7 @@ void DrawPatch(Raster& r, const Item& item, const Attrs& option, int x0, int y0)
     for (int v = 0; v < kHoleH; ++v) {
         for (int u = 0; u < kHoleW; ++u) {
             if (InsideTag(item, u, v)) {
-                const Point s = PatchSource(item, option, u, v);
-                const bool black = TextureBlack(item, static_cast<int>(s.x), static_cast<int>(s.y));
-                r.Set(x0 + u, y0 + v, black ? kBlack : kWhite);
+                r.Set(x0 + u, y0 + v, PatchBlack(item, option, u, v) ? kBlack : kWhite);
             }
         }
     }

@@ -31,6 +31,11 @@ Raster RenderCell(const Item& item, int cell);
 // Texture items: the pattern's colour (true = black) at pattern coordinates (x, y); defined
 // everywhere, so a patch can be sampled at any offset.
 bool TextureBlack(const Item& item, int x, int y);
+// The same for pattern `variant`: 0 is the item's own pattern (cells[0]); cells[k] for k >= 1
+// holds the parameters a wrong patch's pattern changes (family, orientation, dot size...).
+bool VariantBlack(const Item& item, int variant, int x, int y);
+// The colour option `option` shows at patch pixel (u, v).
+bool PatchBlack(const Item& item, const Attrs& option, int u, int v);
 // The tag-shaped outline of the hole, relative to the hole's top left corner.
 std::vector<Point> TagShape(double w, double h);
 // Texture items: the pattern coordinates option `attrs` shows at patch pixel (u, v).

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Generate.h"
+#include "Solve.h"
 
 namespace itemgen {
 
@@ -17,11 +18,7 @@ namespace {
 std::vector<Attrs> OptionView(const Item& item) {
     if (item.series != Series::Texture)
         return item.options;
-    std::vector<Attrs> view;
-    for (const Attrs& o : item.options) {
-        view.push_back({{"phase", o.at("dx") * 10000 + o.at("dy")}, {"tf", o.at("tf")}});
-    }
-    return view;
+    return TextureOptionView(item);
 }
 
 std::vector<std::string> VariedAttrs(const std::vector<Attrs>& options) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -194,6 +195,25 @@ int CountDiff(const Raster& a, const Raster& b) {
     return n;
 }
 
+// The options must be a balanced design: each value of each varied attribute equally often, so
+// the per-attribute majority of the patches points nowhere.
+void CheckTextureBalance(const Item& item, Verdict& v) {
+    const auto view = TextureOptionView(item);
+    for (const auto& entry : view.front()) {
+        const std::string& name = entry.first;
+        std::map<int, int> counts;
+        for (const Attrs& o : view)
+            ++counts[o.at(name)];
+        for (const auto& [value, n] : counts) {
+            if (n != counts.begin()->second) {
+                v.problems.push_back("texture option attribute " + name +
+                                     " is not balanced over the patches");
+                break;
+            }
+        }
+    }
+}
+
 void ValidateTexture(const Item& item, Verdict& v) {
     const int n = static_cast<int>(item.options.size());
     std::vector<std::vector<bool>> patches;
@@ -204,8 +224,7 @@ void ValidateTexture(const Item& item, Verdict& v) {
             for (int x = 0; x < 120; ++x) {
                 if (!InsideTag(item, x, y))
                     continue;
-                const Point s = PatchSource(item, item.options[static_cast<std::size_t>(i)], x, y);
-                patch.push_back(TextureBlack(item, static_cast<int>(s.x), static_cast<int>(s.y)));
+                patch.push_back(PatchBlack(item, item.options[static_cast<std::size_t>(i)], x, y));
             }
         }
         holePixels = static_cast<int>(patch.size());
@@ -243,9 +262,25 @@ void ValidateTexture(const Item& item, Verdict& v) {
     }
     if (item.options.size() != 6)
         v.problems.push_back("a texture item has six patches");
+    CheckTextureBalance(item, v);
 }
 
 }  // namespace
+
+std::vector<Attrs> TextureOptionView(const Item& item) {
+    std::vector<Attrs> view;
+    auto get = [](const Attrs& o, const char* name, int fallback) {
+        const auto it = o.find(name);
+        return it == o.end() ? fallback : it->second;
+    };
+    for (const Attrs& o : item.options) {
+        view.push_back({{"phase", get(o, "dx", 0) * 10000 + get(o, "dy", 0)},
+                        {"tf", get(o, "tf", 0)},
+                        {"sc", get(o, "sc", 100)},
+                        {"var", get(o, "var", 0)}});
+    }
+    return view;
+}
 
 int CellValue(const Item& item, int cell, const std::string& attr) {
     const Attrs& a = item.cells.at(static_cast<std::size_t>(cell));

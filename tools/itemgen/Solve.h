@@ -30,6 +30,10 @@ Verdict SolveSymbolic(const Item& item);
 // pattern exactly and wrong patches differing on at least 5% of the hole.
 Verdict Validate(const Item& item);
 
+// Texture options as an examinee compares them: phase (dx and dy together), transform, scale
+// and pattern variant.
+std::vector<Attrs> TextureOptionView(const Item& item);
+
 // Visible cells as a full grid: cell i in reading order, the missing one last.
 int CellValue(const Item& item, int cell, const std::string& attr);
 

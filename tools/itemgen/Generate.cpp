@@ -314,22 +314,22 @@ std::vector<int> ChooseWrong(const std::vector<int>& candidates, const Values& g
     return chosen;
 }
 
-const Rule* RuleOf(const Spec& spec, const std::string& attr) {
-    for (const Rule& r : spec.rules) {
+const Rule* RuleOf(const Design& design, const std::string& attr) {
+    for (const Rule& r : design.rules) {
         if (r.attr == attr)
             return &r;
     }
     return nullptr;
 }
 
-bool TryGridItem(const Spec& spec, Rng& rng, int key, Item& item) {
-    const int grid = spec.grid;
+bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
+    const int grid = design.grid;
     const int n = grid * grid;
     std::map<std::string, Values> grids;
-    for (const Rule& r : spec.rules) {
+    for (const Rule& r : design.rules) {
         grids[r.attr] = grid == 3 ? Grid3(r, rng) : Grid2(r, rng);
     }
-    for (const auto& [attr, value] : spec.fixed) {
+    for (const auto& [attr, value] : design.fixed) {
         int v = value;
         if (v < 0) {
             const auto pool = Pool(attr);
@@ -344,7 +344,7 @@ bool TryGridItem(const Spec& spec, Rng& rng, int key, Item& item) {
             cells[static_cast<std::size_t>(i)][attr] = g[static_cast<std::size_t>(i)];
     }
     Attrs answer = cells.back();
-    for (const Rule& r : spec.rules) {
+    for (const Rule& r : design.rules) {
         if (r.kind == "irrelevant") {
             answer[r.attr] = grids[r.attr][static_cast<std::size_t>(rng.Below(n - 1))];
         }
@@ -352,11 +352,11 @@ bool TryGridItem(const Spec& spec, Rng& rng, int key, Item& item) {
     cells.pop_back();
 
     std::vector<std::string> ruleAttrs, fixedAttrs;
-    for (const Rule& r : spec.rules) {
+    for (const Rule& r : design.rules) {
         if (r.kind != "irrelevant")
             ruleAttrs.push_back(r.attr);
     }
-    for (const auto& [attr, v] : spec.fixed)
+    for (const auto& [attr, v] : design.fixed)
         fixedAttrs.push_back(attr);
     rng.Shuffle(ruleAttrs);
     rng.Shuffle(fixedAttrs);
@@ -392,7 +392,7 @@ bool TryGridItem(const Spec& spec, Rng& rng, int key, Item& item) {
         std::vector<Dim> dims;
         for (const auto& [attr, levels] : plan) {
             const Values& g = grids[attr];
-            auto candidates = WrongValues(attr, RuleOf(spec, attr), g, grid, rng);
+            auto candidates = WrongValues(attr, RuleOf(design, attr), g, grid, rng);
             if (plan.size() == 1) {
                 // Alone, a value seen in a cell makes the whole option a copy of it: allow one.
                 bool copied = false;
@@ -443,11 +443,11 @@ bool TryGridItem(const Spec& spec, Rng& rng, int key, Item& item) {
     const auto at = std::find(options.begin(), options.end(), answer);
     std::iter_swap(at, options.begin() + (key - 1));
 
-    item.series = spec.series;
-    item.layout = spec.layout;
+    item.series = design.series;
+    item.layout = design.layout;
     item.grid = grid;
-    item.grey = spec.grey;
-    item.rules = spec.rules;
+    item.grey = design.grey;
+    item.rules = design.rules;
     item.cells = cells;
     item.options = options;
     item.answer = key;
@@ -481,9 +481,9 @@ Attrs TextureOption(const Attrs& a, const Attrs& b,
     return o;
 }
 
-bool TryTextureItem(const Spec& spec, Rng& rng, int key, Item& item, bool pixels) {
-    Attrs p = spec.params;
-    const std::string& k = spec.layout;
+bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pixels) {
+    Attrs p = design.params;
+    const std::string& k = design.layout;
     p["hx"] = rng.Between(90, 580 - kHoleW - 90);
     p["hy"] = rng.Between(60, 262 - kHoleH - 60);
     if (k == "boundary") {
@@ -503,14 +503,14 @@ bool TryTextureItem(const Spec& spec, Rng& rng, int key, Item& item, bool pixels
     item.series = Series::Texture;
     item.layout = k;
     item.grid = 0;
-    item.rules = spec.rules;
+    item.rules = design.rules;
     item.cells = {p};
-    item.cells.insert(item.cells.end(), spec.variants.begin(), spec.variants.end());
+    item.cells.insert(item.cells.end(), design.variants.begin(), design.variants.end());
     for (std::size_t i = 0; i + 1 < shifts.size(); ++i) {
         for (int tf : transforms) {
             std::vector<Attrs> options;
-            for (const Attrs& a : spec.levelsA) {
-                for (const Attrs& b : spec.levelsB)
+            for (const Attrs& a : design.levelsA) {
+                for (const Attrs& b : design.levelsB)
                     options.push_back(TextureOption(a, b, {shifts[i], shifts[i + 1]}, tf));
             }
             const Attrs answer = options.front();
@@ -564,9 +564,9 @@ Rule R(const char* attr, const char* kind, const char* dir = "row", int step = 0
     return Rule{attr, kind, dir, step};
 }
 
-Spec Texture(const char* layout, Attrs params, Attrs features, std::vector<Attrs> variants,
-             std::vector<Attrs> levelsA, std::vector<Attrs> levelsB) {
-    Spec s;
+Design Texture(const char* layout, Attrs params, Attrs features, std::vector<Attrs> variants,
+               std::vector<Attrs> levelsA, std::vector<Attrs> levelsB) {
+    Design s;
     s.series = Series::Texture;
     s.layout = layout;
     s.grid = 0;
@@ -579,9 +579,9 @@ Spec Texture(const char* layout, Attrs params, Attrs features, std::vector<Attrs
     return s;
 }
 
-Spec Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fixed,
-          bool grey = false) {
-    Spec s;
+Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fixed,
+            bool grey = false) {
+    Design s;
     s.series = series;
     s.layout = layout;
     s.grid = series == Series::Analogy ? 2 : 3;
@@ -593,7 +593,7 @@ Spec Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fixe
 
 }  // namespace
 
-double PredictedDifficulty(const Spec& s) {
+double PredictedDifficulty(const Design& s) {
     if (s.series == Series::Texture) {
         auto f = [&](const char* name) { return s.features.count(name) ? s.features.at(name) : 0; };
         const double pattern = 1.0 + 0.5 * (f("dirs") - 1) + 0.25 * f("diag") +
@@ -635,7 +635,7 @@ double PredictedDifficulty(const Spec& s) {
     return d;
 }
 
-std::vector<Spec> BankSpecs() {
+std::vector<Design> BankDesigns() {
     const Series A = Series::Analogy;
     const Series M = Series::Matrix;
     // Texture families by number, as the renderer's variants name them.
@@ -645,7 +645,7 @@ std::vector<Spec> BankSpecs() {
         a["cue"] = cue;
         return a;
     };
-    std::vector<Spec> textures = {
+    std::vector<Design> textures = {
         // Tasks 1-3: every wrong patch is another orientation, family, spacing or dot size.
         Texture("hstripes", {{"period", 16}, {"thick", 6}}, {{"dirs", 1}},
                 {{{"swap", 1}}, {{"fam", kDStripes}, {"period", 18}, {"thick", 7}}},
@@ -687,7 +687,7 @@ std::vector<Spec> BankSpecs() {
                 {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}}, {},
                 {same, lv({{"ph", 1}}, 2), lv({{"ph", 2}}, 2)}, {same, lv({{"tf", -1}}, 1)}),
     };
-    std::vector<Spec> analogies = {
+    std::vector<Design> analogies = {
         Grid(A, "object", {R("size", "change", "row", -2), R("shape", "constant", "row", 1)},
              {{"fill", 0}}),
         Grid(A, "object", {R("fill", "change", "row", 3), R("shape", "constant", "row", 1)},
@@ -715,7 +715,7 @@ std::vector<Spec> BankSpecs() {
               R("shape", "change", "row")},
              {{"size", 3}}, true),
     };
-    std::vector<Spec> matrices1 = {
+    std::vector<Design> matrices1 = {
         Grid(M, "object", {R("fill", "progression", "row", 1)}, {{"shape", -1}, {"size", 3}}, true),
         Grid(M, "object", {R("size", "progression", "row", 1)}, {{"shape", -1}, {"fill", 0}}),
         Grid(M, "object", {R("shape", "distribution3")}, {{"size", 3}, {"fill", -1}}),
@@ -737,7 +737,7 @@ std::vector<Spec> BankSpecs() {
         Grid(M, "object", {R("fill", "progression", "col", 1), R("shape", "distribution3")},
              {{"size", 3}}),
     };
-    std::vector<Spec> matrices2 = {
+    std::vector<Design> matrices2 = {
         Grid(M, "group", {R("count", "add"), R("shape", "constant", "row", 1)},
              {{"fill", 3}, {"size", 3}}),
         Grid(M, "nested", {R("lmask", "or"), R("oshape", "constant", "row", 1)}, {}),
@@ -762,7 +762,7 @@ std::vector<Spec> BankSpecs() {
              {R("count", "add"), R("shape", "distribution3", "col"), R("fill", "distribution3")},
              {{"size", 3}}),
     };
-    std::vector<Spec> matrices3 = {
+    std::vector<Design> matrices3 = {
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "constant", "row", 1)},
@@ -800,9 +800,9 @@ std::vector<Spec> BankSpecs() {
               R("fill", "distribution3"), R("size", "irrelevant")},
              {}),
     };
-    std::vector<Spec> bank;
+    std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3}) {
-        std::stable_sort(series->begin(), series->end(), [](const Spec& a, const Spec& b) {
+        std::stable_sort(series->begin(), series->end(), [](const Design& a, const Design& b) {
             return PredictedDifficulty(a) < PredictedDifficulty(b);
         });
         bank.insert(bank.end(), series->begin(), series->end());
@@ -842,19 +842,19 @@ std::vector<int> KeyPositions(std::uint64_t seed) {
     }
 }
 
-Item MakeItem(const Spec& spec, int task, int key, std::uint64_t seed, bool pixels) {
+Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels) {
     for (std::uint64_t s = seed; s < seed + 100000; ++s) {
         Rng rng(s);
         Item item;
-        const bool built = spec.series == Series::Texture
-                               ? TryTextureItem(spec, rng, key, item, pixels)
-                               : TryGridItem(spec, rng, key, item);
+        const bool built = design.series == Series::Texture
+                               ? TryTextureItem(design, rng, key, item, pixels)
+                               : TryGridItem(design, rng, key, item);
         if (!built)
             continue;
         item.task = task;
         item.seed = s;
-        item.difficulty = PredictedDifficulty(spec);
-        if (spec.series == Series::Texture)
+        item.difficulty = PredictedDifficulty(design);
+        if (design.series == Series::Texture)
             return item;  // validated while it was built
         const Verdict v = pixels ? Validate(item) : SolveSymbolic(item);
         if (v.Ok())
@@ -869,11 +869,11 @@ Item MakeItem(const Spec& spec, int task, int key, std::uint64_t seed, bool pixe
 }
 
 std::vector<Item> MakeBank() {
-    const auto specs = BankSpecs();
+    const auto designs = BankDesigns();
     const auto keys = KeyPositions(20240601);
     std::vector<Item> bank;
     for (int t = 1; t <= 60; ++t) {
-        bank.push_back(MakeItem(specs[static_cast<std::size_t>(t - 1)], t,
+        bank.push_back(MakeItem(designs[static_cast<std::size_t>(t - 1)], t,
                                 keys[static_cast<std::size_t>(t - 1)],
                                 static_cast<std::uint64_t>(t) * 1000003ull));
     }

@@ -7,7 +7,7 @@
 namespace itemgen {
 
 // The design of one item before its seed fixes the details.
-struct Spec {
+struct Design {
     Series series = Series::Matrix;
     std::string layout;
     int grid = 3;
@@ -28,15 +28,15 @@ struct Spec {
 };
 
 // The 60 designs in task order (sorted within each series by predicted difficulty).
-std::vector<Spec> BankSpecs();
-double PredictedDifficulty(const Spec& spec);
+std::vector<Design> BankDesigns();
+double PredictedDifficulty(const Design& design);
 // The key positions: each of 1..6 four times over tasks 1-24, each of 1..8 four or five times
 // over 25-60, never the same three times in a row.
 std::vector<int> KeyPositions(std::uint64_t seed);
 
-// Builds the item for `spec` whose answer sits at option `key`, trying seeds from `seed` on
+// Builds the item for `design` whose answer sits at option `key`, trying seeds from `seed` on
 // until every gate passes. `pixels` false skips the picture checks (for the large samples).
-Item MakeItem(const Spec& spec, int task, int key, std::uint64_t seed, bool pixels = true);
+Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels = true);
 
 std::vector<Item> MakeBank();
 

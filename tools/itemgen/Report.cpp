@@ -269,22 +269,22 @@ std::string QualityReport(const std::vector<Item>& bank, int samples) {
     out +=
         "| template (task) | majority vote | rarest | commonest | copy left | copy up | middle | "
         "avoid copies |\n|---|---|---|---|---|---|---|---|\n";
-    const auto specs = BankSpecs();
+    const auto designs = BankDesigns();
     Tally all6, all8;
     std::vector<Tally> allH(heuristics.size());
     double worstVote = 0;
-    for (std::size_t s = 0; s < specs.size(); ++s) {
+    for (std::size_t s = 0; s < designs.size(); ++s) {
         Tally vote;
         std::vector<Tally> h(heuristics.size());
         const int options = s < 24 ? 6 : 8;
         for (int k = 0; k < samples; ++k) {
             const int key = 1 + k % options;
             const Item it =
-                MakeItem(specs[s], static_cast<int>(s) + 1, key,
+                MakeItem(designs[s], static_cast<int>(s) + 1, key,
                          (s + 1) * 100000000ull + static_cast<std::uint64_t>(k) * 7919, false);
             vote.Add(MajorityVote(it));
             (s < 24 ? all6 : all8).Add(MajorityVote(it));
-            if (specs[s].series != Series::Texture) {
+            if (designs[s].series != Series::Texture) {
                 for (std::size_t j = 0; j < heuristics.size(); ++j) {
                     const double x = heuristics[j].second(it);
                     h[j].Add(x);
@@ -295,9 +295,9 @@ std::string QualityReport(const std::vector<Item>& bank, int samples) {
         }
         worstVote = std::max(worstVote, std::abs(vote.Mean() - 1.0 / options));
         std::string row =
-            "| " + std::to_string(s + 1) + " " + specs[s].layout + " | " + Pct(vote.Mean());
+            "| " + std::to_string(s + 1) + " " + designs[s].layout + " | " + Pct(vote.Mean());
         for (const Tally& t : h)
-            row += " | " + (specs[s].series == Series::Texture ? "-" : Pct(t.Mean()));
+            row += " | " + (designs[s].series == Series::Texture ? "-" : Pct(t.Mean()));
         out += row + " |\n";
     }
     std::snprintf(line, sizeof line,

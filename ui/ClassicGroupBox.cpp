@@ -62,9 +62,12 @@ void ClassicGroupBox::changeEvent(QEvent* event) {
 }
 
 QRect ClassicGroupBox::CaptionStrip() const {
-    // The caption and the frame line under it, from the left edge to the right edge.
+    // The caption with the frame lines behind it, and a margin for glyphs that reach past their
+    // advance; the rest of the top edge does not change with the caption.
     const QFontMetrics metrics(font());
-    return {0, 0, width(), metrics.height() + 2};
+    const int margin = metrics.averageCharWidth();
+    return {kCaptionLeft - margin, 0, metrics.horizontalAdvance(m_caption) + 2 * margin,
+            metrics.height() + 2};
 }
 
 void ClassicGroupBox::paintEvent(QPaintEvent*) {

@@ -7,7 +7,7 @@
 namespace hokc {
 
 // A group box in the classic style: an etched frame with the caption, in the box's font and
-// caption colour, cut into its top edge. A new caption repaints only the caption's strip.
+// caption colour, cut into its top edge. A new caption repaints only where the captions stand.
 class ClassicGroupBox final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClassicGroupBox)

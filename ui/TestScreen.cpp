@@ -1,5 +1,6 @@
 #include "ui/TestScreen.h"
 
+#include <QCoreApplication>
 #include <QResizeEvent>
 #include <QTimer>
 #include <array>
@@ -264,12 +265,19 @@ void TestScreen::sbAnswerSelectClick() {
     d.statusBar->SetPanelText(1,
                               QString::asprintf("Ответ: %d", int(d.examination.Task(task).Answer)));
     d.statusBar->SetPanelText(2, NextTaskHint());
+    PaintNow();
 }
 
 void TestScreen::sbTaskSelectClick(int task) {
     // The clicked button is down unless the click released the current task's own button.
     m_d->examination.SelectTask(m_d->TaskButton(task)->IsDownState() ? task : 0);
     ShowCurrentTask();
+    PaintNow();
+}
+
+void TestScreen::PaintNow() {
+    // What a key or a click changed is painted now, not a turn of the event loop later.
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 void TestScreen::sbEnterTaskClick() {
@@ -278,6 +286,7 @@ void TestScreen::sbEnterTaskClick() {
     m_d->examination.NextTask();
     m_d->TaskButton(m_d->examination.CurrentTask())->SetDownState(true);
     ShowCurrentTask();
+    PaintNow();
 }
 
 void TestScreen::btFinishTestClick() {

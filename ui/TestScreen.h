@@ -52,6 +52,7 @@ private:
     void sbAnswerSelectClick();
     void sbTaskSelectClick(int task);
     void ShowCurrentTask();
+    void PaintNow();
 
     struct Private;
     std::unique_ptr<Private> m_d;

@@ -423,6 +423,12 @@ private:
         std::printf("answer key:\n");
         profile.Print(TaskCount);
         PrintBreakdown("answer");
+        profile.Clear();
+        for (int i = 0; i < TaskCount; ++i)
+            MeasureClick(Control<SpeedButton>(QStringLiteral("TaskButton%1").arg(i * 7 % 60 + 1)));
+        std::printf("task-button click (press and release):\n");
+        profile.Print(TaskCount);
+        PrintBreakdown("click");
         app->profile = nullptr;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 namespace hokc {
 
@@ -60,11 +61,7 @@ QImage TaskPictureCache::Display(int task) {
                             [task](const Ready& r) { return r.Task == task; });
     if (hit == m_ready.end()) {
         hit = m_ready.end() - 1;
-        const QImage& compact = Compact(task);
-        hit->Task = task;
-        hit->Image = compact.format() == QImage::Format_RGB32
-                         ? compact
-                         : compact.convertToFormat(QImage::Format_RGB32);
+        MakeReady(*hit, task);
     }
     std::rotate(m_ready.begin(), hit, hit + 1);
     return m_ready.front().Image;
@@ -78,13 +75,56 @@ void TaskPictureCache::Prefetch(int task) {
     if (ready)
         return;
     // Into the least recent slot, without pushing the shown picture out of the front.
-    Ready& slot = m_ready.back();
+    MakeReady(m_ready.back(), task);
+    std::rotate(m_ready.begin() + 1, m_ready.end() - 1, m_ready.end());
+}
+
+void TaskPictureCache::MakeReady(Ready& slot, int task) {
     const QImage& compact = Compact(task);
     slot.Task = task;
-    slot.Image = compact.format() == QImage::Format_RGB32
-                     ? compact
-                     : compact.convertToFormat(QImage::Format_RGB32);
-    std::rotate(m_ready.begin() + 1, m_ready.end() - 1, m_ready.end());
+    if (compact.format() == QImage::Format_RGB32 || compact.isNull()) {
+        slot.Image = compact;
+        return;
+    }
+    // The slot's own buffer is reused when nobody else holds it: no new 1.8 MB to fault in.
+    if (slot.Image.size() != compact.size() || slot.Image.format() != QImage::Format_RGB32 ||
+        !slot.Image.isDetached()) {
+        slot.Image = QImage(compact.size(), QImage::Format_RGB32);
+    }
+    ExpandToRgb32(compact, slot.Image);
+}
+
+void TaskPictureCache::ExpandToRgb32(const QImage& compact, QImage& out) {
+    const int width = compact.width();
+    if (compact.format() == QImage::Format_Mono) {
+        // Eight pixels at a time, from a table of every byte's eight colours.
+        const QList<QRgb> colours = compact.colorTable();
+        const QRgb zero = 0xff000000u | (colours.size() > 0 ? colours[0] : 0u);
+        const QRgb one = 0xff000000u | (colours.size() > 1 ? colours[1] : 0xffffffu);
+        std::array<std::array<QRgb, 8>, 256> expand{};
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int bit = 0; bit < 8; ++bit)
+                expand[std::size_t(byte)][std::size_t(bit)] = (byte >> (7 - bit)) & 1 ? one : zero;
+        }
+        for (int y = 0; y < compact.height(); ++y) {
+            const uchar* in = compact.constScanLine(y);
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            int x = 0;
+            for (; x + 8 <= width; x += 8)
+                std::memcpy(line + x, expand[in[x / 8]].data(), sizeof(QRgb) * 8);
+            for (; x < width; ++x)
+                line[x] = expand[in[x / 8]][std::size_t(x % 8)];
+        }
+    } else if (compact.format() == QImage::Format_Grayscale8) {
+        for (int y = 0; y < compact.height(); ++y) {
+            const uchar* in = compact.constScanLine(y);
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = 0xff000000u | 0x010101u * in[x];
+        }
+    } else {
+        out = compact.convertToFormat(QImage::Format_RGB32);
+    }
 }
 
 bool TaskPictureCache::PrepareNext() {

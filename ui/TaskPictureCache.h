@@ -29,17 +29,20 @@ public:
     int SourceCalls() const { return m_sourceCalls; }
 
 private:
+    struct Ready {
+        int Task = 0;
+        QImage Image;
+    };
     const QImage& Compact(int task);
     QImage MakeCompact(const QImage& picture) const;
+    void MakeReady(Ready& slot, int task);
+    // The same pixels as QImage::convertToFormat(Format_RGB32), faster for the compact formats.
+    static void ExpandToRgb32(const QImage& compact, QImage& out);
 
     Source m_source;
     QSize m_size;
     std::array<QImage, kTasks> m_compact{};
     std::array<bool, kTasks> m_prepared{};
-    struct Ready {
-        int Task = 0;
-        QImage Image;
-    };
     std::array<Ready, 3> m_ready{};  // most recent first
     int m_sourceCalls = 0;
 };

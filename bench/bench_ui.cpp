@@ -208,6 +208,7 @@ public:
 
     void SetPaintProfile(bool on) { m_paintProfile = on; }
     void SetShotFolder(const QString& folder) { m_shots = folder; }
+    void SetIdleGap(std::chrono::milliseconds gap) { m_idleGap = gap; }
 
     void Run(int switches) {
         // The offscreen screen is smaller than the window's canvas; there the restored window
@@ -302,6 +303,8 @@ private:
     // returns the time from the post to the end of its last frame.
     double Measure(const std::function<void()>& post) {
         Settle();
+        if (m_idleGap.count() > 0)
+            std::this_thread::sleep_for(m_idleGap);
         const int before = m_probe->Frames();
         m_measuring = true;
         m_frameCount = 0;
@@ -560,6 +563,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     FrameProbe* m_probe = nullptr;
     bool m_paintProfile = false;
+    std::chrono::milliseconds m_idleGap{0};
     QString m_shots;
     int m_keysHandled = 0;
     TimePoint m_lastHandled{};
@@ -644,6 +648,7 @@ int main(int argc, char* argv[]) {
     int runs = 10;
     bool window = true;
     bool paintProfile = false;
+    int idleMs = 0;
     QString shots;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -655,6 +660,8 @@ int main(int argc, char* argv[]) {
             runs = std::atoi(argv[++i]);
         else if (arg == "--no-window")
             window = false;
+        else if (arg == "--idle-ms" && i + 1 < argc)
+            idleMs = std::atoi(argv[++i]);
         else if (arg == "--paint-profile")
             paintProfile = true;
         else if (arg == "--shots" && i + 1 < argc)
@@ -668,6 +675,7 @@ int main(int argc, char* argv[]) {
     hokc::UiBench bench;
     bench.SetPaintProfile(paintProfile);
     bench.SetShotFolder(shots);
+    bench.SetIdleGap(std::chrono::milliseconds(idleMs));
     bench.Run(switches);
     return 0;
 }

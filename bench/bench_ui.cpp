@@ -324,7 +324,16 @@ private:
         m_breakdown.toFirstFrame += m_firstFrameStart - start;
         m_breakdown.painting += m_paintTime;
         m_breakdown.frames += m_frameCount;
-        return Ms(m_probe->LastFrameEnd() - start);
+        const double ms = Ms(m_probe->LastFrameEnd() - start);
+        // A stall gets told apart: waiting to be handled, before its frame, or in the frames.
+        if (ms > 20) {
+            std::printf(
+                "stall of %.1f ms: post to handled %.1f ms, to first frame %.1f ms, "
+                "painting %.1f ms in %d frames\n",
+                ms, Ms(m_lastHandled - start), Ms(m_firstFrameStart - start), Ms(m_paintTime),
+                m_frameCount);
+        }
+        return ms;
     }
 
     double MeasureKey(Qt::Key key, const QString& text) {

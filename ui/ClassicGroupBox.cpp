@@ -72,7 +72,6 @@ QRect ClassicGroupBox::CaptionStrip() const {
 
 void ClassicGroupBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics(font());
     const int lineY = metrics.height() / 2;
     const QPalette& pal = palette();

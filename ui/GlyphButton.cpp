@@ -57,7 +57,6 @@ QPixmap GlyphButton::GreyedCheckMark() {
 
 void GlyphButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QStyleOptionButton option;
     initStyleOption(&option);
     painter.drawControl(QStyle::CE_PushButtonBevel, option);

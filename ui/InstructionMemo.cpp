@@ -1,11 +1,8 @@
 #include "ui/InstructionMemo.h"
 
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-
-#include "ui/AntialiasedStyle.h"
 
 namespace hokc {
 
@@ -19,10 +16,6 @@ InstructionMemo::InstructionMemo(QWidget* parent) : QTextEdit(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     document()->setDocumentMargin(2);
-    auto* style = new AntialiasedStyle;
-    style->setParent(this);
-    setStyle(style);
-    verticalScrollBar()->setStyle(style);
 }
 
 InstructionMemo::~InstructionMemo() = default;

@@ -65,7 +65,6 @@ QSize SpeedButton::sizeHint() const {
 
 void SpeedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
     const QRect r = rect();
     const bool sunken = m_down || isDown();

@@ -51,7 +51,6 @@ QRect StatusPanels::PanelRect(int index) const {
 
 void StatusPanels::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
     p.setFont(font());
     for (int i = 0; i < PanelCount(); ++i) {

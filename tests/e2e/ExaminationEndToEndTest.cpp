@@ -237,7 +237,10 @@ TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
     const std::vector<int> key = AnswerKeyEntries();
     ASSERT_EQ(key.size(), 60u);
     StartProgram();
-    EnterExaminee(QStringLiteral("E2E-1"), QStringLiteral("Иванов И.И."));
+    // Latin letters: xdotool types a letter missing from the keymap by remapping a spare key
+    // on the fly, which loses letters now and then. Cyrillic names are covered by the report
+    // and register tests.
+    EnterExaminee(QStringLiteral("E2E-1"), QStringLiteral("Ivanov I.I."));
     Screenshot(QStringLiteral("instruction.png"));
     Keys({QStringLiteral("F1")});
 
@@ -298,7 +301,7 @@ TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
     }
     EXPECT_TRUE(lines[4].contains(QStringLiteral("N общее = %1").arg(correct, 2)))
         << lines[4].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("Иванов И.И."))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("Ivanov I.I."))) << lines[1].toStdString();
     EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
     const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
     ASSERT_EQ(register_.size(), 2);
@@ -309,7 +312,7 @@ TEST_F(EndToEndTest, AKilledProgramLeavesAReportWithEveryAnswerGiven) {
     const std::vector<int> key = AnswerKeyEntries();
     ASSERT_EQ(key.size(), 60u);
     StartProgram();
-    EnterExaminee(QStringLiteral("E2E-2"), QStringLiteral("Петрова А.Б."));
+    EnterExaminee(QStringLiteral("E2E-2"), QStringLiteral("Petrova A.B."));
     Keys({QStringLiteral("F1")});
     for (int task = 1; task <= 10; ++task)
         Keys({QString::number(task % 6 + 1), QStringLiteral("Return")});

@@ -25,6 +25,13 @@ struct Running {
         exam.StartExamination("B-1", "Бенч Б.Б.");
         exam.StartTest();
     }
+    void AnswerEveryTask() {
+        for (int task = 1; task <= TaskCount; ++task) {
+            exam.ChooseAnswer(task % 6 + 1);
+            clock.Advance(15'000 + task * 37);
+            exam.NextTask();
+        }
+    }
     ManualClock clock;
     PatternRegionalSettings settings = PatternRegionalSettings::Russian();
     ResultsLog log;
@@ -53,11 +60,7 @@ BENCHMARK(TaskSwitch);
 
 void ComputeScoreAtFinish(benchmark::State& state) {
     Running r;
-    for (int task = 1; task <= TaskCount; ++task) {
-        r.exam.ChooseAnswer(task % 6 + 1);
-        r.clock.Advance(15'000 + task * 37);
-        r.exam.NextTask();
-    }
+    r.AnswerEveryTask();
     for (auto _ : state)
         benchmark::DoNotOptimize(ComputeScore(r.exam.Tasks(), r.key, 0, 17.5));
 }
@@ -65,11 +68,7 @@ BENCHMARK(ComputeScoreAtFinish);
 
 void WriteFinalReportLines(benchmark::State& state) {
     Running r;
-    for (int task = 1; task <= TaskCount; ++task) {
-        r.exam.ChooseAnswer(task % 6 + 1);
-        r.clock.Advance(15'000 + task * 37);
-        r.exam.NextTask();
-    }
+    r.AnswerEveryTask();
     for (auto _ : state) {
         ResultsLog log;
         std::int32_t n20 = 0;

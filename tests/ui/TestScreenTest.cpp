@@ -13,6 +13,8 @@
 #include "ui/StatusPanels.h"
 #include "ui/TestScreen.h"
 
+#include "PaintCounter.h"
+
 namespace hokc {
 namespace {
 
@@ -529,25 +531,10 @@ TEST_F(TestScreenTest, PictureIsStretchedOpaqueAndAskedForOnce) {
     EXPECT_EQ(drawn.pixel(792, 561), qRgb(255, 255, 255));
 }
 
-// Counts the paint events of every widget it watches.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget* root) {
-        for (QWidget* w : root->findChildren<QWidget*>())
-            w->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++counts[watched->objectName()];
-        return false;
-    }
-    std::map<QString, int> counts;
-};
-
 TEST_F(TestScreenTest, AKeyRepaintsOnlyWhatItChanges) {
     StartTest();
     QTest::qWait(1);
-    PaintCounter painted(screen);
+    test::PaintCounter painted(screen);
     Key('3');
     QTest::qWait(1);
     EXPECT_EQ(painted.counts.count(QStringLiteral("ImageTask")), 0u);

@@ -2,30 +2,12 @@
 
 #include <map>
 
+#include "PaintCounter.h"
 #include "WindowFixture.h"
 #include "ui/ScaledCanvasView.h"
 
 namespace hokc::test {
 namespace {
-
-// Counts the paint events of every control on the canvas.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget* root) {
-        for (QWidget* w : root->findChildren<QWidget*>())
-            w->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++counts[watched->objectName()];
-        return false;
-    }
-    int Count(const QString& name) const {
-        const auto it = counts.find(name);
-        return it == counts.end() ? 0 : it->second;
-    }
-    std::map<QString, int> counts;
-};
 
 class WindowRepaintTest : public WindowFixture {
 protected:

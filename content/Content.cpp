@@ -1,6 +1,8 @@
 #include "content/Content.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 
 #include <array>
@@ -141,6 +143,15 @@ Content::KeyResult Content::ParseAnswerKey(const QByteArray& text) {
 
 Content::KeyResult Content::LoadAnswerKey() {
     return ParseAnswerKey(ReadResource(QStringLiteral(":/hokc/key.txt")));
+}
+
+int Content::BankEdition() {
+    static const int edition = [] {
+        const QJsonDocument bank =
+            QJsonDocument::fromJson(ReadResource(QStringLiteral(":/hokc/items.json")));
+        return bank.object().value(QLatin1String("edition")).toInt(1);
+    }();
+    return edition;
 }
 
 }  // namespace hokc

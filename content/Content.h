@@ -38,6 +38,10 @@ public:
     // of each range the answer somewhere; otherwise Error says what is wrong.
     static KeyResult ParseAnswerKey(const QByteArray& text);
     static KeyResult LoadAnswerKey();
+
+    // The edition of the item bank ("edition" in items.json; 1 where the file names none), so
+    // that results can say which pictures and key an examination used.
+    static int BankEdition();
 };
 
 }  // namespace hokc

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 
 #include <functional>
@@ -262,6 +264,14 @@ TEST(ContentIcon, IconComesInEverySize) {
         EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
     }
     EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+}
+
+TEST(ContentBank, EditionIsTheOneItemsJsonNames) {
+    QFile file(QStringLiteral(HOKC_RES_DIR "/items.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject bank = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(Content::BankEdition(), bank.value(QLatin1String("edition")).toInt(1));
+    EXPECT_GE(Content::BankEdition(), 1);
 }
 
 }  // namespace

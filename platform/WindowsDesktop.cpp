@@ -1,4 +1,4 @@
-// The desktop on Windows, the Qt side; the Win32 calls are in windows_desktop.cpp.
+// The desktop on Windows, the Qt side; the Win32 calls are in Win32Calls.cpp.
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 
 #include "DesktopFactories.h"
 #include "VirtualKeys.h"
-#include "windows_desktop.h"
+#include "Win32Calls.h"
 
 namespace hokc {
 

@@ -9,7 +9,7 @@
 // After <windows.h>, which it needs.
 #include <mmsystem.h>
 
-#include "windows_desktop.h"
+#include "Win32Calls.h"
 
 namespace hokc::win32 {
 

@@ -1,10 +1,46 @@
 #include "SoundPlayer.h"
 
+#ifdef _WIN32
+#include <QFile>
+
+#include "Win32Calls.h"
+#else
 #include <QSoundEffect>
+#endif
 
 namespace hokc {
 
 SoundPlayer::SoundPlayer(std::function<QUrl(QStringView)> lookup) : m_lookup(std::move(lookup)) {}
+
+#ifdef _WIN32
+
+SoundPlayer::~SoundPlayer() {
+    // The sound being played reads from m_waves.
+    win32::PlayWave(nullptr);
+}
+
+void SoundPlayer::Play(const QString& name) {
+    auto found = m_waves.find(name);
+    if (found == m_waves.end())
+        found = m_waves.insert(name, ReadWave(name));
+    if (!found->isEmpty())
+        win32::PlayWave(found->constData());
+}
+
+QByteArray SoundPlayer::ReadWave(const QString& name) const {
+    const QUrl url = m_lookup ? m_lookup(name) : QUrl();
+    QString path;
+    if (url.scheme() == QLatin1String("qrc"))
+        path = QLatin1Char(':') + url.path();
+    else if (url.isLocalFile())
+        path = url.toLocalFile();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+#else
 
 SoundPlayer::~SoundPlayer() {
     qDeleteAll(m_effects);
@@ -25,5 +61,7 @@ void SoundPlayer::Play(const QString& name) {
     // A sound still loading plays as soon as it is ready.
     effect->play();
 }
+
+#endif
 
 }  // namespace hokc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -11,8 +12,9 @@ class QSoundEffect;
 
 namespace hokc {
 
-// Plays the program's sounds by name through Qt Multimedia. A name that cannot be found or a
-// sound that cannot be played is skipped without a word.
+// Plays the program's sounds by name: through Qt Multimedia, and on Windows through PlaySound from
+// the WAVE data in memory. A name that cannot be found or a sound that cannot be played is skipped
+// without a word.
 class SoundPlayer final {
 public:
     explicit SoundPlayer(std::function<QUrl(QStringView)> lookup);
@@ -24,7 +26,12 @@ public:
 
 private:
     std::function<QUrl(QStringView)> m_lookup;
+#ifdef _WIN32
+    QByteArray ReadWave(const QString& name) const;
+    QHash<QString, QByteArray> m_waves;  // PlaySound reads a sound while it plays
+#else
     QHash<QString, QSoundEffect*> m_effects;
+#endif
 };
 
 }  // namespace hokc

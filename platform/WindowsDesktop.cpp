@@ -2,7 +2,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QWidget>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "DesktopFactories.h"
+#include "SoundPlayer.h"
 #include "VirtualKeys.h"
 #include "Win32Calls.h"
 
@@ -58,25 +58,15 @@ private:
 
 class WindowsDesktop final : public Desktop {
 public:
-    explicit WindowsDesktop(const SoundLookup& soundLookup) : m_soundLookup(soundLookup) {}
+    explicit WindowsDesktop(const SoundLookup& soundLookup) : m_sounds(soundLookup) {}
 
     ~WindowsDesktop() override {
-        // The sound being played reads from m_waves.
-        win32::PlayWave(nullptr);
         if (m_filterInstalled && qApp != nullptr) {
             qApp->removeNativeEventFilter(&m_filter);
         }
     }
 
-    void PlaySound(const QString& name) override {
-        auto found = m_waves.find(name);
-        if (found == m_waves.end()) {
-            found = m_waves.insert(name, ReadWave(name));
-        }
-        if (!found->isEmpty()) {
-            win32::PlayWave(found->constData());
-        }
-    }
+    void PlaySound(const QString& name) override { m_sounds.Play(name); }
 
     void LoadKeyboardLayout(const QString& identifier) override {
         win32::LoadLayout(identifier.toLatin1().constData());
@@ -112,23 +102,7 @@ public:
     }
 
 private:
-    QByteArray ReadWave(const QString& name) const {
-        const QUrl url = m_soundLookup ? m_soundLookup(name) : QUrl();
-        QString path;
-        if (url.scheme() == QLatin1String("qrc")) {
-            path = QLatin1Char(':') + url.path();
-        } else if (url.isLocalFile()) {
-            path = url.toLocalFile();
-        }
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return file.readAll();
-    }
-
-    SoundLookup m_soundLookup;
-    QHash<QString, QByteArray> m_waves;
+    SoundPlayer m_sounds;
     SystemCommandFilter m_filter;
     bool m_filterInstalled = false;
 };

@@ -1,5 +1,10 @@
 // raven-replay: runs an examination journal through the core and prints the results log.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -42,6 +47,10 @@ bool ReadAll(std::istream& in, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The report's lines end in LF on every system, as in the report files themselves.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::string keyFile;
     std::string journalFile;
     bool finish = false;

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, on an X server of its own, driven as a person would with
+# xdotool: the system menu (Alt+Space) with its separator and "О программе", OK, code and name,
+# F1, all 60 tasks by keys and clicks, F1. Then the report and the register row in the Windows
+# user's Documents\HOKC-Raven, the keyboard layout and taskbar calls as Windows saw them, and
+# screenshots of the entry panel, a task and the end screen.
+#   wine_window_test.sh HOKC_RAVEN_EXE WIN_PROBE_EXE ARTEFACT_FOLDER
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+app=$(realpath "$1")
+probe=$(realpath "$2")
+artefacts=$3
+mkdir -p "$artefacts"
+title="НОКС - Матрицы Равена"
+examinee_title="HOKC - Тест Матрицы Равена"  # from the switch to examinee mode on
+
+work=$(mktemp -d)
+export HOKC_WINEPREFIX="$work/prefix"
+export LANG=ru_RU.UTF-8
+unset LC_ALL
+pids=()
+cleanup() {
+    WINEPREFIX=$HOKC_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/trace.log" ] && { echo "--- program's stderr" >&2; tail -n 20 "$work/trace.log" >&2; }
+    import -window root "$artefacts/wine-failure.png" 2>/dev/null || true
+    exit 1
+}
+wine() { bash "$root/scripts/wine-run" "$@"; }
+probe() { wine "$probe" "$@" 2>/dev/null | tr -d '\r'; }
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 5))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
+    return 1
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+exec 3>&-
+
+# A Windows desktop of Wine's own the size of the screen: Wine draws the frames, the captions and
+# the system menu itself, as Windows does.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+echo "wine e2e: taskbar before the start: $(probe taskbar)"
+
+HOKC_TRACE_KEYS=1 bash "$root/scripts/wine-run" "$app" >"$work/stdout.log" 2>"$work/trace.log" &
+pids+=($!)
+wait_for 60 probe window "$title" || fail "the main window did not appear"
+sleep 2
+read -r cx cy cw ch zoomed <<<"$(probe window "$title")"
+echo "wine e2e: client area at $cx,$cy size ${cw}x$ch maximized=$zoomed"
+[ "$zoomed" = 1 ] || fail "the window is not maximized"
+taskbar_running=$(probe taskbar)
+echo "wine e2e: taskbar while the program runs: $taskbar_running"
+[ "$taskbar_running" != visible ] || fail "the taskbar is still shown"
+import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-start-up.png"
+
+# The system menu: the window's own items, a separator, "О программе" with command 1025.
+menu=$(probe sysmenu "$title")
+echo "$menu" | tail -n 2 | grep -q '^0 -$' || fail "no separator before the last item: $menu"
+[ "$(echo "$menu" | tail -n 1)" = "1025 О программе" ] || fail "last system-menu item: $menu"
+xdotool key alt+space
+sleep 1
+import -window root "$artefacts/wine-system-menu.png"
+xdotool key Up Return
+wait_for 15 probe window About || fail "the About box did not open"
+sleep 0.5
+xdotool key Return
+wait_for 15 probe window "$examinee_title" || fail "OK did not switch to examinee mode"
+sleep 0.5
+xdotool type --delay 60 "WIN-1"
+xdotool key Return
+sleep 0.5
+layout=$(probe layout "$examinee_title")
+echo "wine e2e: keyboard layout of the window's thread at the name field: $layout"
+xdotool type --delay 60 "Sidorov S.S."
+xdotool key Return
+sleep 1
+import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-instruction.png"
+xdotool key F1
+sleep 1
+
+mapfile -t key < <(tr -s ' \r\n' '\n' <"$root/res/key.txt" | grep .)
+[ "${#key[@]}" = 60 ] || fail "the answer key has ${#key[@]} entries"
+declare -A expected
+answer_centre() {  # answer_centre OPTION: the button's centre on the screen
+    local option=$1 left
+    if [ "$option" -le 4 ]; then left=$((136 * option - 80)); else left=$((136 * option - 624)); fi
+    echo "$((cx + 88 + left + 48)) $((cy + 600 + (option <= 4 ? 24 : 72) + 16))"
+}
+for task in $(seq 60); do
+    right=${key[$((task - 1))]}
+    options=$([ "$task" -ge 25 ] && echo 8 || echo 6)
+    wrong=$((right % options + 1))
+    if [ $((task % 10)) -ne 3 ]; then
+        option=$([ $((task % 4)) -eq 0 ] && echo "$wrong" || echo "$right")
+        if [ $((task % 6)) -eq 0 ]; then
+            read -r x y <<<"$(answer_centre "$option")"
+            xdotool mousemove "$x" "$y" click 1
+        else
+            xdotool key "$option"
+        fi
+        expected[$task]=$option
+    fi
+    [ "$task" = 2 ] && { sleep 1; import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-task-6-options.png"; }
+    [ "$task" = 30 ] && { sleep 1; import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-task-8-options.png"; }
+    xdotool key Return
+    sleep 0.15
+done
+xdotool key F1
+sleep 2
+import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-end-screen.png"
+
+# The results in the Windows user's documents inside the prefix.
+documents=$(find -L "$HOKC_WINEPREFIX/drive_c/users" -maxdepth 4 -type d -name HOKC-Raven 2>/dev/null | head -n 1)
+[ -n "$documents" ] || fail "no HOKC-Raven folder in the Windows user's documents"
+report_ready() { local r; r=$(ls "$documents"/*.txt 2>/dev/null | head -n 1); [ -n "$r" ] && [ "$(wc -l <"$r")" -ge 67 ]; }
+wait_for 20 report_ready || fail "no finished report in $documents"
+report=$(ls "$documents"/*.txt | head -n 1)
+echo "wine e2e: report $(basename "$report"), $(wc -l <"$report") lines"
+grep -q $'\r' "$report" && fail "the report has CR characters"
+mapfile -t lines <"$report"
+correct=0
+for task in $(seq 60); do
+    read -r answer time keyed <<<"${lines[$((6 + task))]}"
+    want=${expected[$task]:--1}
+    [ "$answer" = "$want" ] || fail "task $task: answer $answer, expected $want"
+    [ "$keyed" = "${key[$((task - 1))]}" ] || fail "task $task: key $keyed"
+    [ "$answer" = "$keyed" ] && correct=$((correct + 1))
+done
+echo "${lines[4]}" | grep -q "N общее = $(printf '%2d' "$correct")" || fail "line 5: ${lines[4]}"
+echo "${lines[1]}" | grep -q "Sidorov S.S." || fail "line 2: ${lines[1]}"
+[ -f "$documents/results.csv" ] || fail "no register"
+[ "$(grep -c 'WIN-1' "$documents/results.csv")" = 1 ] || fail "no register row"
+ls "$documents"/*.journal >/dev/null 2>&1 && fail "a journal was left behind"
+echo "wine e2e: every answer in the report, N общее = $correct, one register row"
+
+probe close "$examinee_title"
+wait_for 20 bash -c "! kill -0 ${pids[-1]} 2>/dev/null" || fail "the program did not close"
+taskbar_after=$(probe taskbar)
+echo "wine e2e: taskbar after the close: $taskbar_after"
+[ "$taskbar_after" != hidden ] || fail "the taskbar was not shown again"
+[ "$layout" = 00000419 ] || fail "keyboard layout $layout at the name field, expected 00000419"
+echo "wine e2e: passed; screenshots in $artefacts"

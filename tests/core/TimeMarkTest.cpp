@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ios>
+#include <limits>
+
 #include "core/Clock.h"
 #include "core/TimeMark.h"
 
@@ -27,6 +30,17 @@ TEST(TimeMark, CreditSumsInOneExtendedPrecisionSum) {
     // The old time enters the sum between the hour and minute terms.
     EXPECT_DOUBLE_EQ(CreditedTime(1.5, Mark(10, 59, 59, 900), Mark(11, 0, 0, 100)), 1.7);
     EXPECT_DOUBLE_EQ(CreditedTime(0.0, Mark(8, 0, 0, 0), Mark(8, 0, 12, 345)), 12.345);
+}
+
+TEST(TimeMark, CreditSumsAreBitForBitTheSameOnEverySystem) {
+    // The 80-bit extended type on Linux and with MinGW-w64 alike, so the same journal gives the
+    // same times: a long chain of credits whose rounding depends on the width of the sum.
+    static_assert(std::numeric_limits<long double>::digits == 64);
+    double credited = 0;
+    for (int visit = 0; visit < 500; ++visit)
+        credited = CreditedTime(credited, Mark(9, 59, 58, 999), Mark(10, 0, 1, 1 + visit % 7));
+    EXPECT_EQ(credited, 0x1.f53f3b645a1bcp+9) << std::hexfloat << credited;
+    EXPECT_EQ(CreditedTime(0.1, Mark(23, 59, 59, 999), Mark(23, 59, 59, 999)), 0.1);
 }
 
 TEST(TimeMark, MidnightAndClockJumpsFallBackToTheMonotonicTime) {

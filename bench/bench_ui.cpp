@@ -16,9 +16,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +51,9 @@
 #include "ui/ScaledCanvasView.h"
 #include "ui/SpeedButton.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace hokc {
 namespace {
@@ -99,13 +106,22 @@ void Report(const char* what, const char* prefix, const Stats& s) {
     Figure((std::string(prefix) + "_max_ms").c_str(), s.max);
 }
 
-long StatusKb(const char* field) {
+// The peak resident memory of this process in KB.
+long PeakResidentKb() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return long(counters.PeakWorkingSetSize / 1024);
+#else
     std::ifstream status("/proc/self/status");
+    const std::string field = "VmHWM:";
     for (std::string line; std::getline(status, line);) {
         if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
+            return std::stol(line.substr(field.size()));
     }
     return -1;
+#endif
 }
 
 // With --paint-profile: the time spent in each event, without the events nested in it, by
@@ -235,8 +251,8 @@ public:
         RunExamination(switches);
         HeldEnter(120, 30.0);
         FinishTest();
-        const long hwm = StatusKb("VmHWM:");
-        std::printf("peak resident memory over the examination: %ld kB (VmHWM)\n", hwm);
+        const long hwm = PeakResidentKb();
+        std::printf("peak resident memory over the examination: %ld kB\n", hwm);
         Figure("peak_rss_mb", double(hwm) / 1024.0);
     }
 
@@ -592,52 +608,93 @@ private:
 
 // Start-up: from just before the program's process is made to the end of its first frame,
 // which the program itself reports when HOKC_FIRST_FRAME is set.
+#ifdef _WIN32
+// Runs the program with its standard output in a pipe; `start` is taken just before the process
+// is made. Returns what it printed.
+std::string RunProgram(const char* program, TimePoint& start) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        std::exit(1);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    std::string command = std::string("\"") + program + "\"";
+    start = SteadyClock::now();
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::fprintf(stderr, "bench_ui: cannot start %s\n", program);
+        std::exit(1);
+    }
+    CloseHandle(writeEnd);
+    std::string text;
+    char buffer[256];
+    for (DWORD n = 0; ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0;)
+        text.append(buffer, n);
+    CloseHandle(readEnd);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return text;
+}
+#else
+std::string RunProgram(const char* program, TimePoint& start) {
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    pid_t pid = 0;
+    start = SteadyClock::now();
+    if (posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0) {
+        std::fprintf(stderr, "bench_ui: cannot start %s\n", program);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return text;
+}
+#endif
+
 void StartUp(const char* program, int runs) {
     QTemporaryDir results;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.emplace_back("HOKC_FIRST_FRAME=1");
-    env.emplace_back("HOKC_RESULTS_DIR=" + results.path().toStdString());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    qputenv("HOKC_FIRST_FRAME", "1");
+    qputenv("HOKC_RESULTS_DIR", results.path().toLocal8Bit());
 
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
-        int out[2];
-        if (pipe(out) != 0)
-            std::exit(1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char* argv[] = {const_cast<char*>(program), nullptr};
-        pid_t pid = 0;
-        const TimePoint start = SteadyClock::now();
-        if (posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) != 0) {
-            std::fprintf(stderr, "bench_ui: cannot start %s\n", program);
-            std::exit(1);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, std::size_t(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        TimePoint start;
+        const std::string text = RunProgram(program, start);
         const auto at = text.find("first-frame ");
         if (at == std::string::npos) {
-            std::fprintf(stderr, "bench_ui: %s reported no first frame (status %d)\n", program,
-                         status);
+            std::fprintf(stderr, "bench_ui: %s reported no first frame\n", program);
             std::exit(1);
         }
         const long long end = std::stoll(text.substr(at + 12));
         samples.push_back(Ms(TimePoint(SteadyClock::duration(end)) - start));
     }
+    qunsetenv("HOKC_FIRST_FRAME");
+    qunsetenv("HOKC_RESULTS_DIR");
     std::sort(samples.begin(), samples.end());
     std::printf("start-up to first painted frame, %d runs:", runs);
     for (double s : samples)

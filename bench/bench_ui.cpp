@@ -16,10 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#else
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +47,13 @@
 #include "ui/MainWindow.h"
 #include "ui/ScaledCanvasView.h"
 #include "ui/SpeedButton.h"
+
+// After the program's headers: <windows.h> defines the VK_ names as macros.
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#undef CreateDesktop
+#endif
 
 #ifndef _WIN32
 extern char** environ;

@@ -3,6 +3,7 @@
 //   win_probe sysmenu TITLE   the window's system menu, one item a line ("-" for a separator)
 //   win_probe layout TITLE    the keyboard layout of the window's thread ("00000419")
 //   win_probe taskbar         "visible", "hidden" or "absent" (the Shell_TrayWnd window)
+//   win_probe syscommand TITLE N   posts WM_SYSCOMMAND N to the window
 //   win_probe close TITLE     posts WM_CLOSE to the window
 // Exit status 1 when the window is not there.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -63,6 +64,8 @@ int wmain(int argc, wchar_t** argv) {
     } else if (what == L"layout") {
         const DWORD thread = GetWindowThreadProcessId(window, nullptr);
         std::printf("%08lX\n", static_cast<unsigned long>(LOWORD(GetKeyboardLayout(thread))));
+    } else if (what == L"syscommand" && argc > 3) {
+        PostMessageW(window, WM_SYSCOMMAND, WPARAM(std::wcstoul(argv[3], nullptr, 10)), 0);
     } else if (what == L"close") {
         PostMessageW(window, WM_CLOSE, 0, 0);
     } else {

@@ -69,15 +69,21 @@ echo "wine e2e: taskbar while the program runs: $taskbar_running"
 [ "$taskbar_running" != visible ] || fail "the taskbar is still shown"
 import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-start-up.png"
 
-# The system menu: the window's own items, a separator, "О программе" with command 1025.
-menu=$(probe sysmenu "$title")
-echo "$menu" | tail -n 2 | grep -q '^0 -$' || fail "no separator before the last item: $menu"
-[ "$(echo "$menu" | tail -n 1)" = "1025 О программе" ] || fail "last system-menu item: $menu"
+# The system menu: the window's own items, a separator, "О программе". Wine keeps menus inside the
+# process that made them, so the menu is seen on the screen and used, not read from outside.
 xdotool key alt+space
 sleep 1
 import -window root "$artefacts/wine-system-menu.png"
-xdotool key Up Return
-wait_for 15 probe window About || fail "the About box did not open"
+xdotool key Escape
+sleep 0.5
+# The item by the mouse, the menu opened by a click on the window's icon: Wine's menu loop does
+# not take the keys xdotool sends it.
+xdotool mousemove 9 9 click 1
+sleep 1
+xdotool mousemove 50 185 click 1
+sleep 1
+import -window root "$artefacts/wine-about.png"
+wait_for 15 probe window About || fail "the last system-menu item did not open the About box"
 sleep 0.5
 xdotool key Return
 wait_for 15 probe window "$examinee_title" || fail "OK did not switch to examinee mode"
@@ -88,6 +94,8 @@ sleep 0.5
 layout=$(probe layout "$examinee_title")
 echo "wine e2e: keyboard layout of the window's thread at the name field: $layout"
 xdotool type --delay 60 "Sidorov S.S."
+sleep 0.5
+import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-entry-panel.png"
 xdotool key Return
 sleep 1
 import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-instruction.png"

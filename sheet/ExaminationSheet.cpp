@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "results/ResultsFolder.h"
@@ -160,7 +161,7 @@ private:
             {QStringLiteral("Версия программы"), Q(info.Version)},
             {QStringLiteral("Издание банка заданий"), Q(info.Edition)},
             {QStringLiteral("Отвечено заданий"), answered},
-            {QStringLiteral("Отчёт"), Q(info.ReportFile)},
+            {QStringLiteral("Файл"), Q(info.ReportFile)},
         };
         const double half = kContentWidth / 2;
         for (int row = 0; row < 4; ++row) {
@@ -349,9 +350,12 @@ private:
                 p.setPen(Pen(kWrong, 0.4));
                 p.setBrush(Qt::white);
                 p.drawEllipse(at, Mm(1.1), Mm(1.1));
-                Text(at.x() / Mm(1) + 2, y20 + 0.5, 40, 4,
+                // The label stands below the line, on the side of the marker with room for it.
+                const double x = at.x() / Mm(1);
+                const bool left = x > kPlotLeft + kPlotWidth / 2;
+                Text(left ? x - 52 : x + 2, y20 + 0.5, 50, 4,
                      QStringLiteral("20 минут — на задании %1").arg(task), Font(7.5),
-                     Qt::AlignLeft | Qt::AlignVCenter, kWrong);
+                     (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, kWrong);
             }
         }
         if (total < kTwentyMinutes) {
@@ -399,7 +403,7 @@ private:
                             "нормам других тестов."),
              Font(8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         Text(kMargin, y + 10.5, kContentWidth, 4,
-             QStringLiteral("HOKC-Raven %1 · издание банка заданий %2 · цифры — из отчёта %3")
+             QStringLiteral("HOKC-Raven %1 · издание банка заданий %2 · цифры — из файла %3")
                  .arg(Q(info.Version), Q(info.Edition), Q(info.ReportFile)),
              Font(7), Qt::AlignLeft | Qt::AlignVCenter, kGrey);
     }

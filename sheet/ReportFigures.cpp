@@ -1,7 +1,6 @@
 #include "sheet/ReportFigures.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <sstream>
 
 #include "results/ResultsFolder.h"

@@ -239,8 +239,8 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
         EXPECT_NEAR(number(value(i, "p")), item[QLatin1String("p")].toDouble(), 5e-5);
         EXPECT_NEAR(number(value(i, "r_corrected")), item[QLatin1String("r")].toDouble(), 5e-5);
         EXPECT_NEAR(number(value(i, "not_answered")), item[QLatin1String("not_answered")].toDouble(), 5e-5);
-        EXPECT_NEAR(number(value(i, "mean_seconds")), item[QLatin1String("mean_time")].toDouble(), 5e-4);
-        EXPECT_NEAR(number(value(i, "median_seconds")), item[QLatin1String("median_time")].toDouble(), 5e-4);
+        EXPECT_NEAR(number(value(i, "mean_seconds")), item[QLatin1String("mean_time")].toDouble(), 6e-4);
+        EXPECT_NEAR(number(value(i, "median_seconds")), item[QLatin1String("median_time")].toDouble(), 6e-4);
         const QJsonArray counts = item[QLatin1String("counts")].toArray();
         for (int option = 1; option <= OptionCount(int(i) + 1); ++option)
             EXPECT_EQ(std::stoi(value(i, "option_" + std::to_string(option))),

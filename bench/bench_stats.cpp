@@ -29,8 +29,9 @@ AnswerKey BenchKey() {
 const std::string& Register() {
     static const std::string text = [] {
         const AnswerKey key = BenchKey();
-        std::string t = "\xEF\xBB\xBFstart;code;name;instruction_seconds;test_minutes;n20;correct;"
-                        "answered;mean_seconds;sd_seconds;v_percent";
+        std::string t =
+            "\xEF\xBB\xBFstart;code;name;instruction_seconds;test_minutes;n20;correct;"
+            "answered;mean_seconds;sd_seconds;v_percent";
         for (const char* column : {"answer_", "time_"}) {
             for (int task = 1; task <= TaskCount; ++task)
                 t += ";" + std::string(column) + std::to_string(task);
@@ -54,7 +55,8 @@ const std::string& Register() {
                                        : int(next(std::uint32_t(OptionCount(task)))) + 1;
                 t += ";" + std::to_string(answer);
                 const unsigned ms = next(120'000);
-                times += ";" + std::to_string(ms / 1000) + "," + std::to_string(ms % 1000 + 1000).substr(1);
+                times += ";" + std::to_string(ms / 1000) + "," +
+                         std::to_string(ms % 1000 + 1000).substr(1);
             }
             t += times + ";2026-03-05_09-05-07_C.txt;1;" + (row % 97 ? "finished" : "recovered") +
                  "\r\n";

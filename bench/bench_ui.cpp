@@ -245,10 +245,14 @@ public:
         RunExamination(switches);
         HeldEnter(120, 30.0);
         FinishTest();
-        EndScreens(m_endScreens);
         const long hwm = StatusKb("VmHWM:");
         std::printf("peak resident memory over the examination: %ld kB (VmHWM)\n", hwm);
         Figure("peak_rss_mb", double(hwm) / 1024.0);
+        EndScreens(m_endScreens);
+        const long after = StatusKb("VmHWM:");
+        std::printf("peak resident memory after %d more examinations with their sheets: %ld kB\n",
+                    m_endScreens, after);
+        Figure("peak_rss_with_sheets_mb", double(after) / 1024.0);
     }
 
 private:

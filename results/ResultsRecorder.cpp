@@ -64,7 +64,8 @@ void ResultsRecorder::WriteSheet(const std::filesystem::path& report,
                                  std::vector<std::string> lines, bool recovered) {
     if (!m_sheetWriter || report.empty())
         return;
-    const std::string error = m_sheetWriter(CompletedExamination{report, std::move(lines), recovered});
+    const std::string error =
+        m_sheetWriter(CompletedExamination{report, std::move(lines), recovered});
     if (!error.empty())
         AddFailure("Не удалось сохранить лист обследования к «" + PathText(report) + "»: " + error);
 }

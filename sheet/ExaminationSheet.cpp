@@ -30,8 +30,8 @@ constexpr double kTwentyMinutes = 20.0;
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kGrey(0x80, 0x80, 0x80);
 const QColor kLight(0xd8, 0xd8, 0xd8);
-const QColor kRight(0x2b, 0x5f, 0x8c);   // dark: solid grey in black-and-white print
-const QColor kWrong(0xb3, 0x3a, 0x2a);   // hatched: told apart without colour
+const QColor kRight(0x2b, 0x5f, 0x8c);  // dark: solid grey in black-and-white print
+const QColor kWrong(0xb3, 0x3a, 0x2a);  // hatched: told apart without colour
 const QColor kMarkFill(0xfb, 0xe9, 0xc4);
 
 QString Q(const std::string& text) {
@@ -141,8 +141,8 @@ private:
 
     void Header(double& y) {
         Text(kMargin, y, kContentWidth, 8, QStringLiteral("Лист обследования"), Font(17, true));
-        Text(kMargin, y, kContentWidth, 8, QStringLiteral("HOKC-Raven"), Font(9), Qt::AlignRight |
-             Qt::AlignVCenter, kGrey);
+        Text(kMargin, y, kContentWidth, 8, QStringLiteral("HOKC-Raven"), Font(9),
+             Qt::AlignRight | Qt::AlignVCenter, kGrey);
         y += 8;
         Text(kMargin, y, kContentWidth, 6, Q(f.Title), Font(10.5));
         y += 8;
@@ -172,9 +172,9 @@ private:
             Text(kMargin + half, ry, 38, 5.6, right[row].first, Font(8.5),
                  Qt::AlignLeft | Qt::AlignVCenter, kGrey);
             p.setFont(Font(row == 3 ? 7.5 : 10));
-            const QString value = QFontMetricsF(p.font(), p.device())
-                                      .elidedText(right[row].second, Qt::ElideMiddle,
-                                                  Mm(half - 38));
+            const QString value =
+                QFontMetricsF(p.font(), p.device())
+                    .elidedText(right[row].second, Qt::ElideMiddle, Mm(half - 38));
             Text(kMargin + half + 38, ry, half - 38, 5.6, value, Font(row == 3 ? 7.5 : 10));
         }
         y += 4 * 5.6 + 3;
@@ -309,8 +309,8 @@ private:
             x += 30;
         }
         Text(x, y, kPlotLeft + kPlotWidth - x, 4.6,
-             QStringLiteral("высота — время на задании за все его показы"),
-             Font(7.5), Qt::AlignRight | Qt::AlignVCenter, kGrey);
+             QStringLiteral("высота — время на задании за все его показы"), Font(7.5),
+             Qt::AlignRight | Qt::AlignVCenter, kGrey);
     }
 
     void CumulativeChart(double& y) {
@@ -320,7 +320,8 @@ private:
         const double height = 40;
         std::array<double, TaskCount + 1> sum{};
         for (int task = 1; task <= TaskCount; ++task)
-            sum[std::size_t(task)] = sum[std::size_t(task - 1)] + f.Tasks[std::size_t(task - 1)].Time / 60;
+            sum[std::size_t(task)] =
+                sum[std::size_t(task - 1)] + f.Tasks[std::size_t(task - 1)].Time / 60;
         const double total = sum.back();
         const double step = NiceStep(std::max(total, kTwentyMinutes), 4);
         const double scaleTop = std::ceil(std::max(total, kTwentyMinutes) / step - 1e-9) * step;
@@ -343,7 +344,8 @@ private:
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
         for (int task = 1; task <= TaskCount; ++task) {
-            if (sum[std::size_t(task - 1)] < kTwentyMinutes && sum[std::size_t(task)] >= kTwentyMinutes) {
+            if (sum[std::size_t(task - 1)] < kTwentyMinutes &&
+                sum[std::size_t(task)] >= kTwentyMinutes) {
                 const double share = (kTwentyMinutes - sum[std::size_t(task - 1)]) /
                                      (sum[std::size_t(task)] - sum[std::size_t(task - 1)]);
                 const QPointF at = point(task - 0.5 + share, kTwentyMinutes);
@@ -360,7 +362,8 @@ private:
         }
         if (total < kTwentyMinutes) {
             Text(kPlotLeft + 32, y20 - 4.2, 120, 4,
-                 QStringLiteral("сумма времени всех заданий — %1 мин, меньше 20").arg(Number(total, 1)),
+                 QStringLiteral("сумма времени всех заданий — %1 мин, меньше 20")
+                     .arg(Number(total, 1)),
                  Font(7.5), Qt::AlignLeft | Qt::AlignVCenter, kWrong);
         }
         XAxis(top + height);
@@ -429,8 +432,8 @@ std::string WriteExaminationSheet(const ReportFigures& figures, const SheetInfo&
     {
         QPdfWriter writer(&file);
         writer.setResolution(kDpi);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setCreator(QStringLiteral("HOKC-Raven ") + Q(info.Version));
         writer.setTitle(QStringLiteral("Лист обследования: ") + Q(figures.Code));
         QPainter painter;

@@ -10,10 +10,10 @@ namespace hokc {
 
 // What the page says beyond the report's own figures.
 struct SheetInfo {
-    std::string Version;      // of the program
-    std::string Edition;      // of the item bank
-    std::string ReportFile;   // the report's file name, shown as the source of the figures
-    bool Recovered = false;   // completed from its journal (also when the report says so)
+    std::string Version;     // of the program
+    std::string Edition;     // of the item bank
+    std::string ReportFile;  // the report's file name, shown as the source of the figures
+    bool Recovered = false;  // completed from its journal (also when the report says so)
 };
 
 // The examination sheet beside a report: the same name with ".pdf".

@@ -57,9 +57,9 @@ std::string LineError(std::size_t line, const std::string& what) {
 // The examination whose title stands at `first`.
 ReportParse ParseAt(const std::vector<std::string>& lines, std::size_t first) {
     if (lines.size() - first < kReportLines) {
-        return {std::nullopt, LineError(first, "the report of this examination ends after " +
-                                                   std::to_string(lines.size() - first) +
-                                                   " of its 67 lines")};
+        return {std::nullopt,
+                LineError(first, "the report of this examination ends after " +
+                                     std::to_string(lines.size() - first) + " of its 67 lines")};
     }
     ReportFigures f;
     f.Title = lines[first];
@@ -69,8 +69,8 @@ ReportParse ParseAt(const std::vector<std::string>& lines, std::size_t first) {
     const std::size_t date = header.rfind("  Дата ПФО: ");
     if (code != 0 || name == std::string::npos || date == std::string::npos || date < name)
         return {std::nullopt, LineError(first + 1, "not the code, name and date line")};
-    f.Code = header.substr(std::string_view("Код: ").size(),
-                           name - std::string_view("Код: ").size());
+    f.Code =
+        header.substr(std::string_view("Код: ").size(), name - std::string_view("Код: ").size());
     f.Name = header.substr(name + std::string_view("  Имя: ").size(),
                            date - name - std::string_view("  Имя: ").size());
     f.DateTime = header.substr(date + std::string_view("  Дата ПФО: ").size());

@@ -54,7 +54,8 @@ TEST_F(ReportTool, MakesTheSheetOfAReportAndOfAJournal) {
     // The journal of the running test: replayed, finished at its last line and marked.
     const fs::path journal = temp / "exam.journal";
     WriteText(journal, journalText);
-    r = Run("--key '" + keyFile.string() + "' '" + journal.string() + "' -o '" + out.string() + "'");
+    r = Run("--key '" + keyFile.string() + "' '" + journal.string() + "' -o '" + out.string() +
+            "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
     page = PageText(out);
     EXPECT_NE(page.find("J-5"), std::string::npos) << page;

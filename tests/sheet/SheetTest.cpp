@@ -1,10 +1,10 @@
 #include <regex>
 
 #include "SheetTestSupport.h"
+#include "results/ResultsFolder.h"
 #include "sheet/ExaminationSheet.h"
 #include "sheet/ReportFigures.h"
 #include "tests/results/ResultsTestSupport.h"
-#include "results/ResultsFolder.h"
 
 namespace hokc {
 namespace {
@@ -74,9 +74,11 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
         EXPECT_EQ(pdf.parent_path(), report.parent_path());
         EXPECT_EQ(pdf.stem(), report.stem());
 
-        const CommandResult text = RunCommand("pdftotext -layout '" + pdf.string() + "' -", temp.Path());
+        const CommandResult text =
+            RunCommand("pdftotext -layout '" + pdf.string() + "' -", temp.Path());
         ASSERT_EQ(text.Status, 0) << text.Err << " (scripts/setup installs poppler-utils)";
-        EXPECT_TRUE(HasLine(text.Out, {"N", "общее", "N20", "T-выполнения", "T-инструкции", "Tcp", "SD", "V"}))
+        EXPECT_TRUE(HasLine(
+            text.Out, {"N", "общее", "N20", "T-выполнения", "T-инструкции", "Tcp", "SD", "V"}))
             << text.Out;
         EXPECT_TRUE(HasLine(text.Out, expected.Block)) << text.Out;
         std::vector<std::string> series;
@@ -102,11 +104,12 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
         const std::vector<std::string> fontLines = SplitLines(fonts.Out);
         ASSERT_GT(fontLines.size(), 2u) << fonts.Out;
         for (std::size_t i = 2; i < fontLines.size(); ++i)
-            EXPECT_NE(fontLines[i].find(" yes "), std::string::npos) << "not embedded: " << fontLines[i];
+            EXPECT_NE(fontLines[i].find(" yes "), std::string::npos)
+                << "not embedded: " << fontLines[i];
 
-        const CommandResult png = RunCommand(
-            "pdftoppm -r 40 -png -singlefile '" + pdf.string() + "' '" + (temp / "page").string() + "'",
-            temp.Path());
+        const CommandResult png = RunCommand("pdftoppm -r 40 -png -singlefile '" + pdf.string() +
+                                                 "' '" + (temp / "page").string() + "'",
+                                             temp.Path());
         ASSERT_EQ(png.Status, 0) << png.Err;
         EXPECT_GT(fs::file_size(temp / "page.png"), 5'000u);
         const CommandResult info = RunCommand("pdfinfo '" + pdf.string() + "'", temp.Path());
@@ -123,14 +126,16 @@ TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {
     // A folder that is gone, and one that cannot be written.
     EXPECT_NE(WriteSheetBesideReport(temp / "gone" / report.filename(), lines, false, "1"), "");
     EXPECT_FALSE(fs::exists(temp / "gone"));
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
     if (::access(folder.c_str(), W_OK) != 0) {  // root writes anyway
         EXPECT_NE(WriteSheetBesideReport(report, lines, false, "1"), "");
         EXPECT_FALSE(fs::exists(SheetFile(report)));
     }
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     // Lines that are no report.
-    const std::string error = WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, false, "1");
+    const std::string error =
+        WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, false, "1");
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(SheetFile(report)));
 }
@@ -172,10 +177,13 @@ TEST_F(Sheet, TheReaderTakesTheLastCompleteExaminationAndRefusesDamage) {
         {"cut short", [](auto& l) { l.resize(60); }, "ends after 60 of its 67 lines"},
         {"no title", [](auto& l) { l[0] = "Результаты"; }, "no report title"},
         {"summary", [](auto& l) { l[4] = "T-выполнения 1,0"; }, "line 5: not the summary"},
-        {"task line", [](auto& l) { l[13] = "    x      1,00     3"; }, "line 14: not the line of task 7"},
+        {"task line", [](auto& l) { l[13] = "    x      1,00     3"; },
+         "line 14: not the line of task 7"},
         {"key out of range", [](auto& l) { l[10] = "    1      1,00     7"; }, "task 4"},
         {"count",
-         [](auto& l) { l[4] = std::regex_replace(l[4], std::regex("N общее = +\\d+"), "N общее = 61"); },
+         [](auto& l) {
+             l[4] = std::regex_replace(l[4], std::regex("N общее = +\\d+"), "N общее = 61");
+         },
          "right answers"},
     };
     for (const Damage& d : damages) {

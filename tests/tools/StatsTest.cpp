@@ -29,8 +29,9 @@ struct Row {
 // A register as the program writes it; `newColumns` adds report, edition and status at the end,
 // `comma` writes decimal commas.
 std::string RegisterText(const std::vector<Row>& rows, bool newColumns, bool comma) {
-    std::string text = "\xEF\xBB\xBFstart;code;name;instruction_seconds;test_minutes;n20;correct;"
-                       "answered;mean_seconds;sd_seconds;v_percent";
+    std::string text =
+        "\xEF\xBB\xBFstart;code;name;instruction_seconds;test_minutes;n20;correct;"
+        "answered;mean_seconds;sd_seconds;v_percent";
     for (const char* column : {"answer_", "time_"}) {
         for (int task = 1; task <= TaskCount; ++task)
             text += ";" + std::string(column) + std::to_string(task);
@@ -201,9 +202,10 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
         for (int task = 1; task <= TaskCount; ++task) {
             const std::size_t i = std::size_t(task - 1);
             const int roll = int(next(100));
-            rows[e].Answers[i] = roll < 4                        ? -1
-                                 : int(next(60)) + ability > task ? key.Entry(task)
-                                                                  : int(next(std::uint32_t(OptionCount(task)))) + 1;
+            rows[e].Answers[i] = roll < 4 ? -1
+                                 : int(next(60)) + ability > task
+                                     ? key.Entry(task)
+                                     : int(next(std::uint32_t(OptionCount(task)))) + 1;
             rows[e].Times[i] = double(next(90'000)) / 1000.0;
         }
         rows[e].Recovered = e % 17 == 0;
@@ -212,10 +214,10 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
     const CommandResult r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" +
                                  (temp / "stats").string() + "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
-    const CommandResult py = RunCommand("/usr/bin/python3 '" + std::string(HOKC_STATS_CHECK) +
-                                            "' '" + registerFile.string() + "' '" +
-                                            keyFile.string() + "' 1",
-                                        temp.Path());
+    const CommandResult py =
+        RunCommand("/usr/bin/python3 '" + std::string(HOKC_STATS_CHECK) + "' '" +
+                       registerFile.string() + "' '" + keyFile.string() + "' 1",
+                   temp.Path());
     ASSERT_EQ(py.Status, 0) << py.Err << " (scripts/setup installs python3-numpy)";
     const QJsonObject expected =
         QJsonDocument::fromJson(QByteArray::fromStdString(py.Out)).object();
@@ -238,9 +240,12 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
         const QJsonObject item = items[qsizetype(i)].toObject();
         EXPECT_NEAR(number(value(i, "p")), item[QLatin1String("p")].toDouble(), 5e-5);
         EXPECT_NEAR(number(value(i, "r_corrected")), item[QLatin1String("r")].toDouble(), 5e-5);
-        EXPECT_NEAR(number(value(i, "not_answered")), item[QLatin1String("not_answered")].toDouble(), 5e-5);
-        EXPECT_NEAR(number(value(i, "mean_seconds")), item[QLatin1String("mean_time")].toDouble(), 6e-4);
-        EXPECT_NEAR(number(value(i, "median_seconds")), item[QLatin1String("median_time")].toDouble(), 6e-4);
+        EXPECT_NEAR(number(value(i, "not_answered")),
+                    item[QLatin1String("not_answered")].toDouble(), 5e-5);
+        EXPECT_NEAR(number(value(i, "mean_seconds")), item[QLatin1String("mean_time")].toDouble(),
+                    6e-4);
+        EXPECT_NEAR(number(value(i, "median_seconds")),
+                    item[QLatin1String("median_time")].toDouble(), 6e-4);
         const QJsonArray counts = item[QLatin1String("counts")].toArray();
         for (int option = 1; option <= OptionCount(int(i) + 1); ++option)
             EXPECT_EQ(std::stoi(value(i, "option_" + std::to_string(option))),
@@ -279,7 +284,8 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
 // torn last row, rows of another edition; the same rows give the same figures.
 TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
     const std::vector<Row> rows = SixExaminees(key);
-    const double kr20 = *AnalyseItems(All(ReadRegister(RegisterText(rows, true, true))), key, 2).KR20;
+    const double kr20 =
+        *AnalyseItems(All(ReadRegister(RegisterText(rows, true, true))), key, 2).KR20;
     std::vector<Row> withOther = rows;
     withOther.push_back(rows[2]);
     withOther.back().Edition = "2";
@@ -328,12 +334,14 @@ TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
 
     // An empty register: a report that says so; no register at all: refused.
     WriteText(registerFile, RegisterText({}, true, true));
-    r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "empty").string() + "'");
+    r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "empty").string() +
+             "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(ReadText(temp / "empty.html").find("нет ни одного обследования"), std::string::npos);
     for (const std::string& text : {std::string(), std::string("a;b;c\r\n1;2;3\r\n")}) {
         WriteText(registerFile, text);
-        r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "bad").string() + "'");
+        r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "bad").string() +
+                 "'");
         EXPECT_EQ(r.Status, 2);
         EXPECT_FALSE(fs::exists(temp / "bad.html"));
         EXPECT_NE(r.Err.find(text.empty() ? "empty" : "lacks the columns"), std::string::npos)

@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     hokc::SheetInfo info;
     info.Version = hokc::ProgramVersion() + " (raven-report)";
     info.Edition = edition;
-    info.ReportFile = hokc::PathText(
-        std::filesystem::path(std::u8string(input.begin(), input.end())).filename());
+    info.ReportFile =
+        hokc::PathText(std::filesystem::path(std::u8string(input.begin(), input.end())).filename());
     info.Recovered = recovered || parse.Figures->Interrupted;
     const std::string error = hokc::WriteExaminationSheet(
         *parse.Figures, info, std::filesystem::path(std::u8string(output.begin(), output.end())));

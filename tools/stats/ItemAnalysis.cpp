@@ -90,7 +90,8 @@ ItemAnalysis AnalyseItems(const std::vector<const RegisterExamination*>& rows, c
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t x, std::size_t y) { return totals[x] > totals[y]; });
-    const std::size_t highCount = std::max<std::size_t>(1, std::size_t(std::ceil(HighGroupShare * count)));
+    const std::size_t highCount =
+        std::max<std::size_t>(1, std::size_t(std::ceil(HighGroupShare * count)));
 
     double sumPQ = 0;
     for (int i = 0; i < TaskCount; ++i) {

@@ -20,7 +20,7 @@ inline constexpr double HighGroupShare = 0.27;
 struct ItemFigures {
     int Task = 0;
     int Key = 0;
-    double Difficulty = 0;  // proportion right
+    double Difficulty = 0;                 // proportion right
     std::optional<double> Discrimination;  // corrected item-total point-biserial
     double NotAnswered = 0;                // proportion
     double MeanTime = 0;
@@ -43,7 +43,7 @@ struct ItemAnalysis {
     int Lowest = 0;
     int Highest = 0;
     std::optional<double> KR20;
-    std::optional<double> SEM;  // SD * sqrt(1 - KR-20)
+    std::optional<double> SEM;                           // SD * sqrt(1 - KR-20)
     std::array<double, TaskCount + 1> PercentileRank{};  // of each total score, in this register
     std::vector<ItemFigures> Items;
 };

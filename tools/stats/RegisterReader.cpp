@@ -28,8 +28,9 @@ bool ParseDecimal(std::string_view text, double& value) {
 
 std::string Plural(std::size_t n, const char* one, const char* few, const char* many) {
     const std::size_t d = n % 10, h = n % 100;
-    const char* word = (d == 1 && h != 11) ? one : (d >= 2 && d <= 4 && (h < 12 || h > 14)) ? few
-                                                                                           : many;
+    const char* word = (d == 1 && h != 11)                        ? one
+                       : (d >= 2 && d <= 4 && (h < 12 || h > 14)) ? few
+                                                                  : many;
     return std::to_string(n) + " " + word;
 }
 
@@ -83,8 +84,8 @@ RegisterContents ReadRegister(std::string_view text) {
         }
     }
     if (!missing.empty()) {
-        result.Error = "the header row lacks the columns " + missing +
-                       " (is this the program's results.csv?)";
+        result.Error =
+            "the header row lacks the columns " + missing + " (is this the program's results.csv?)";
         return result;
     }
     const auto start = column("start");
@@ -116,8 +117,7 @@ RegisterContents ReadRegister(std::string_view text) {
                 why = "ответ на задание " + std::to_string(task) + " «" + record[answerColumn[i]] +
                       "»";
             else if (!ParseDecimal(record[timeColumn[i]], row.Times[i]) || row.Times[i] < 0)
-                why = "время задания " + std::to_string(task) + " «" + record[timeColumn[i]] +
-                      "»";
+                why = "время задания " + std::to_string(task) + " «" + record[timeColumn[i]] + "»";
         }
         if (!why.empty()) {
             if (unreadable++ == 0)
@@ -135,9 +135,9 @@ RegisterContents ReadRegister(std::string_view text) {
         result.Rows.push_back(std::move(row));
     }
     if (unreadable > 0) {
-        result.Notes.push_back("Не прочитано и не учтено: " +
-                               Plural(unreadable, "строка", "строки", "строк") + " (первая — " +
-                               firstUnreadable + ").");
+        result.Notes.push_back(
+            "Не прочитано и не учтено: " + Plural(unreadable, "строка", "строки", "строк") +
+            " (первая — " + firstUnreadable + ").");
     }
     if (!edition) {
         result.Notes.push_back(

@@ -11,8 +11,8 @@ namespace hokc {
 
 // One examination of the results register, as far as item analysis needs it.
 struct RegisterExamination {
-    int Row = 0;          // 1 for the first row after the header
-    std::string Start;    // as written, e.g. 2026-03-05T09:05:07
+    int Row = 0;        // 1 for the first row after the header
+    std::string Start;  // as written, e.g. 2026-03-05T09:05:07
     std::string Code;
     std::string Edition;  // of the item bank; "1" for registers written before it was recorded
     bool Recovered = false;

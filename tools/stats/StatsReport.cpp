@@ -16,11 +16,20 @@ std::string Escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -53,19 +62,22 @@ td.flag { text-align: left; color: #8a1f11; }
 tr.series td { border-top: 2px solid #888; }
 table.summary td:first-child { text-align: left; }
 .small { font-size: 12px; color: #555; }
+div.columns { display: flex; flex-wrap: wrap; gap: 18px; align-items: flex-start; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; }
 )";
 
 // A bar chart of one value per item, series boundaries marked, with dashed reference lines.
 std::string ItemChart(const std::vector<double>& values, const std::vector<bool>& present,
-                      double low, double high, const std::vector<std::pair<double, std::string>>& lines,
+                      double low, double high,
+                      const std::vector<std::pair<double, std::string>>& lines,
                       const std::string& label) {
-    const double w = 1040, h = 200, left = 44, top = 14, plotW = w - left - 10, plotH = h - top - 30;
+    const double w = 1040, h = 200, left = 44, top = 14, plotW = w - left - 10,
+                 plotH = h - top - 30;
     auto y = [&](double v) { return top + plotH - (v - low) / (high - low) * plotH; };
     const double slot = plotW / TaskCount;
     std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Svg(w) + "\" height=\"" +
-                    Svg(h) + "\" viewBox=\"0 0 " + Svg(w) + " " + Svg(h) + "\" role=\"img\" aria-label=\"" +
-                    Escape(label) + "\">\n";
+                    Svg(h) + "\" viewBox=\"0 0 " + Svg(w) + " " + Svg(h) +
+                    "\" role=\"img\" aria-label=\"" + Escape(label) + "\">\n";
     for (double v = low; v <= high + 1e-9; v += 0.2) {
         s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(v)) +
              "\" y2=\"" + Svg(y(v)) + "\" stroke=\"#e4e4e4\"/>\n";
@@ -91,10 +103,12 @@ std::string ItemChart(const std::vector<double>& values, const std::vector<bool>
         s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(v)) +
              "\" y2=\"" + Svg(y(v)) + "\" stroke=\"#b33a2a\" stroke-dasharray=\"6 3\"/>\n";
         s += "<text x=\"" + Svg(left + plotW - 4) + "\" y=\"" + Svg(y(v) - 4) +
-             "\" font-size=\"11\" text-anchor=\"end\" fill=\"#b33a2a\">" + Escape(text) + "</text>\n";
+             "\" font-size=\"11\" text-anchor=\"end\" fill=\"#b33a2a\">" + Escape(text) +
+             "</text>\n";
     }
-    s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(std::max(low, 0.0))) +
-         "\" y2=\"" + Svg(y(std::max(low, 0.0))) + "\" stroke=\"#222\"/>\n";
+    s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" +
+         Svg(y(std::max(low, 0.0))) + "\" y2=\"" + Svg(y(std::max(low, 0.0))) +
+         "\" stroke=\"#222\"/>\n";
     for (int task = 1; task <= TaskCount; ++task) {
         if (task != 1 && task % 5 != 0)
             continue;
@@ -106,7 +120,8 @@ std::string ItemChart(const std::vector<double>& values, const std::vector<bool>
 }
 
 std::string Histogram(const ItemAnalysis& a) {
-    const double w = 1040, h = 230, left = 44, top = 14, plotW = w - left - 10, plotH = h - top - 34;
+    const double w = 1040, h = 230, left = 44, top = 14, plotW = w - left - 10,
+                 plotH = h - top - 34;
     int most = 1;
     for (int c : a.Histogram)
         most = std::max(most, c);
@@ -136,12 +151,12 @@ std::string Histogram(const ItemAnalysis& a) {
             continue;
         const int recovered = a.RecoveredHistogram[std::size_t(score)];
         const double x = left + score * slot + slot * 0.1;
-        const std::string title = "<title>" + std::to_string(score) + " баллов: " +
-                                  std::to_string(all) + " обследований" +
-                                  (recovered ? ", из них восстановлено по журналу: " +
-                                                   std::to_string(recovered)
-                                             : std::string()) +
-                                  "</title>";
+        const std::string title =
+            "<title>" + std::to_string(score) + " баллов: " + std::to_string(all) +
+            " обследований" +
+            (recovered ? ", из них восстановлено по журналу: " + std::to_string(recovered)
+                       : std::string()) +
+            "</title>";
         s += "<rect x=\"" + Svg(x) + "\" y=\"" + Svg(y(all - recovered)) + "\" width=\"" +
              Svg(slot * 0.8) + "\" height=\"" + Svg(y(0) - y(all - recovered)) +
              "\" fill=\"#2b5f8c\">" + title + "</rect>\n";
@@ -195,20 +210,22 @@ std::string StatsHtml(const ItemAnalysis& a, const StatsSource& source) {
     auto row = [&](const std::string& label, const std::string& value) {
         s += "<tr><td>" + label + "</td><td>" + value + "</td></tr>\n";
     };
-    row("Обследований", std::to_string(a.Examinations) +
-                            (a.Recovered ? " (из них восстановлено по журналу: " +
-                                               std::to_string(a.Recovered) + ")"
-                                         : std::string()));
+    row("Обследований",
+        std::to_string(a.Examinations) +
+            (a.Recovered ? " (из них восстановлено по журналу: " + std::to_string(a.Recovered) + ")"
+                         : std::string()));
     row("Средний балл", Num(a.Mean, 2));
     row("Стандартное отклонение (n − 1)", Num(a.SD, 2));
     row("Медиана", Num(a.Median, 1));
-    row("Наименьший и наибольший балл", std::to_string(a.Lowest) + " и " + std::to_string(a.Highest));
+    row("Наименьший и наибольший балл",
+        std::to_string(a.Lowest) + " и " + std::to_string(a.Highest));
     row("Внутренняя согласованность (KR-20)", a.KR20 ? Num(*a.KR20, 3) : std::string("—"));
     row("Стандартная ошибка измерения (SD·√(1 − KR-20))",
         a.SEM ? Num(*a.SEM, 2) + " балла" : std::string("—"));
     s += "</table>\n";
     if (!a.Enough())
-        s += FewStatement(a, "KR-20, стандартная ошибка, дискриминативность, отметки и процентильные ранги");
+        s += FewStatement(
+            a, "KR-20, стандартная ошибка, дискриминативность, отметки и процентильные ранги");
     s += Histogram(a);
     if (a.Recovered) {
         s += "<p class=\"small\">Штриховка — обследования, прерванные сбоем и завершённые по "
@@ -221,16 +238,23 @@ std::string StatsHtml(const ItemAnalysis& a, const StatsSource& source) {
     } else {
         s += "<p class=\"small\">Это не нормы теста: доля обследованных в этом регистре с меньшим "
              "баллом плюс половина доли с тем же баллом, в процентах. Они описывают только тех, "
-             "кого обследовали здесь.</p>\n<table>\n<tr><th>Балл</th><th>Обследований</th>"
-             "<th>Процентильный ранг</th></tr>\n";
+             "кого обследовали здесь.</p>\n<div class=\"columns\">\n";
+        // Side by side, a few rows each, so that the page stays short.
+        constexpr int kRowsPerTable = 16;
+        int rows = 0;
         for (int score = a.Lowest; score <= a.Highest; ++score) {
             const int count = a.Histogram[std::size_t(score)];
             if (count == 0)
                 continue;
+            if (rows++ % kRowsPerTable == 0) {
+                s += std::string(rows > 1 ? "</table>\n" : "") +
+                     "<table>\n<tr><th>Балл</th><th>Обследований</th><th>Процентильный "
+                     "ранг</th></tr>\n";
+            }
             s += "<tr><td>" + std::to_string(score) + "</td><td>" + std::to_string(count) +
                  "</td><td>" + Num(a.PercentileRank[std::size_t(score)], 1) + "</td></tr>\n";
         }
-        s += "</table>\n";
+        s += "</table>\n</div>\n";
     }
 
     std::vector<double> p, r;
@@ -241,7 +265,8 @@ std::string StatsHtml(const ItemAnalysis& a, const StatsSource& source) {
         withR.push_back(item.Discrimination.has_value());
     }
     s += "<h2>Трудность заданий: доля верных ответов p</h2>\n";
-    s += ItemChart(p, all, 0, 1, {{HardBelow, "0,10"}, {EasyAbove, "0,95"}}, "Доля верных по заданиям");
+    s += ItemChart(p, all, 0, 1, {{HardBelow, "0,10"}, {EasyAbove, "0,95"}},
+                   "Доля верных по заданиям");
     s += "<h2>Дискриминативность: корреляция задания с суммой остальных r</h2>\n";
     if (!a.Enough()) {
         s += FewStatement(a, "Дискриминативность");
@@ -250,13 +275,14 @@ std::string StatsHtml(const ItemAnalysis& a, const StatsSource& source) {
                        "Дискриминативность по заданиям");
     }
 
-    s += "<h2>Задания</h2>\n<p class=\"small\">p — доля верных; r — точечно-бисериальная "
-         "корреляция задания с суммой остальных 59 (исправленная); «нет ответа» — доля "
-         "обследованных без ответа; время — секунды на задании за все его показы; 1…8 — сколько раз "
-         "выбран вариант (ключ выделен). Отметки: p &gt; 0,95 — слишком лёгкое; p &lt; 0,10 — "
-         "слишком трудное; r &lt; 0,20 — слабо различает; легче предыдущего задания серии больше "
-         "чем на 0,15 — не по порядку; неверный вариант, который никто не выбрал, или который "
-         "сильные (верхние 27 % по баллу) выбирают чаще ключа.</p>\n";
+    s +=
+        "<h2>Задания</h2>\n<p class=\"small\">p — доля верных; r — точечно-бисериальная "
+        "корреляция задания с суммой остальных 59 (исправленная); «нет ответа» — доля "
+        "обследованных без ответа; время — секунды на задании за все его показы; 1…8 — сколько раз "
+        "выбран вариант (ключ выделен). Отметки: p &gt; 0,95 — слишком лёгкое; p &lt; 0,10 — "
+        "слишком трудное; r &lt; 0,20 — слабо различает; легче предыдущего задания серии больше "
+        "чем на 0,15 — не по порядку; неверный вариант, который никто не выбрал, или который "
+        "сильные (верхние 27 % по баллу) выбирают чаще ключа.</p>\n";
     s += "<table>\n<tr><th>№</th><th>p</th><th>r</th><th>Нет ответа</th><th>Время, ср.</th>"
          "<th>Время, мед.</th>";
     for (int option = 1; option <= 8; ++option)
@@ -264,10 +290,10 @@ std::string StatsHtml(const ItemAnalysis& a, const StatsSource& source) {
     s += "<th class=\"text\">Отметки</th></tr>\n";
     for (const ItemFigures& item : a.Items) {
         s += item.Task % 12 == 1 && item.Task > 1 ? "<tr class=\"series\">" : "<tr>";
-        s += "<td>" + std::to_string(item.Task) + "</td><td>" + Num(item.Difficulty, 2) + "</td><td>" +
-             (item.Discrimination ? Num(*item.Discrimination, 2) : std::string("—")) + "</td><td>" +
-             Num(item.NotAnswered, 2) + "</td><td>" + Num(item.MeanTime, 1) + "</td><td>" +
-             Num(item.MedianTime, 1) + "</td>";
+        s += "<td>" + std::to_string(item.Task) + "</td><td>" + Num(item.Difficulty, 2) +
+             "</td><td>" + (item.Discrimination ? Num(*item.Discrimination, 2) : std::string("—")) +
+             "</td><td>" + Num(item.NotAnswered, 2) + "</td><td>" + Num(item.MeanTime, 1) +
+             "</td><td>" + Num(item.MedianTime, 1) + "</td>";
         for (int option = 1; option <= 8; ++option) {
             if (option > OptionCount(item.Task))
                 s += "<td></td>";

@@ -167,8 +167,10 @@ int main(int argc, char** argv) {
             edition = editions.begin()->first;
     }
     if (keyFile.empty() && edition != builtIn) {
-        return Fail("the rows of item bank edition " + edition + " need its answer key: the "
-                    "built-in key is of edition " + builtIn + "; give --key FILE");
+        return Fail("the rows of item bank edition " + edition +
+                    " need its answer key: the "
+                    "built-in key is of edition " +
+                    builtIn + "; give --key FILE");
     }
     const hokc::KeyFileParse key = hokc::LoadKey(keyFile);
     if (!key.Key)
@@ -191,7 +193,8 @@ int main(int argc, char** argv) {
             continue;
         source.Notes.push_back("Не учтено строк издания " + other + ": " + std::to_string(count) +
                                " — их задания другие, и считать их вместе нельзя; для них: "
-                               "raven-stats --edition " + other + " --key КЛЮЧ_ИЗДАНИЯ.");
+                               "raven-stats --edition " +
+                               other + " --key КЛЮЧ_ИЗДАНИЯ.");
     }
     if (!contents.HasStatus) {
         source.Notes.push_back(

@@ -59,8 +59,7 @@ int main(int argc, char* argv[]) {
     // Each completed examination also gets its printable sheet, drawn on the writer thread.
     recorder.SetSheetWriter([edition = std::to_string(hokc::Content::BankEdition())](
                                 const hokc::CompletedExamination& done) {
-        return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines, done.Recovered,
-                                            edition);
+        return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines, edition);
     });
     recorder.RecoverInterrupted(*loaded.Key);
 

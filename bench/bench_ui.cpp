@@ -180,7 +180,7 @@ public:
         m_recorder->SetSheetWriter([this](const CompletedExamination& done) {
             if (!m_sheetOn)
                 return std::string();
-            return WriteSheetBesideReport(done.ReportFile, done.ReportLines, done.Recovered,
+            return WriteSheetBesideReport(done.ReportFile, done.ReportLines,
                                           std::to_string(Content::BankEdition()));
         });
         m_desktop = CreateDesktop(&Content::SoundUrl);

@@ -449,7 +449,7 @@ std::string WriteExaminationSheet(const ReportFigures& figures, const SheetInfo&
 }
 
 std::string WriteSheetBesideReport(const std::filesystem::path& reportFile,
-                                   const std::vector<std::string>& reportLines, bool recovered,
+                                   const std::vector<std::string>& reportLines,
                                    const std::string& edition) {
     const ReportParse parse = ParseReport(reportLines);
     if (!parse.Figures)
@@ -458,7 +458,6 @@ std::string WriteSheetBesideReport(const std::filesystem::path& reportFile,
     info.Version = ProgramVersion();
     info.Edition = edition;
     info.ReportFile = PathText(reportFile.filename());
-    info.Recovered = recovered;
     return WriteExaminationSheet(*parse.Figures, info, SheetFile(reportFile));
 }
 

@@ -68,7 +68,7 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
         fs::remove_all(folder);
         const auto [report, lines] = c.Make();
         const Expected expected = ExpectedOf(lines);
-        ASSERT_EQ(WriteSheetBesideReport(report, lines, c.Recovered, "7"), "");
+        ASSERT_EQ(WriteSheetBesideReport(report, lines, "7"), "");
         const fs::path pdf = SheetFile(report);
         ASSERT_TRUE(fs::exists(pdf));
         EXPECT_EQ(pdf.parent_path(), report.parent_path());
@@ -124,18 +124,18 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
 TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {
     const auto [report, lines] = Finished("F-1", false);
     // A folder that is gone, and one that cannot be written.
-    EXPECT_NE(WriteSheetBesideReport(temp / "gone" / report.filename(), lines, false, "1"), "");
+    EXPECT_NE(WriteSheetBesideReport(temp / "gone" / report.filename(), lines, "1"), "");
     EXPECT_FALSE(fs::exists(temp / "gone"));
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec,
                     fs::perm_options::replace);
     if (::access(folder.c_str(), W_OK) != 0) {  // root writes anyway
-        EXPECT_NE(WriteSheetBesideReport(report, lines, false, "1"), "");
+        EXPECT_NE(WriteSheetBesideReport(report, lines, "1"), "");
         EXPECT_FALSE(fs::exists(SheetFile(report)));
     }
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     // Lines that are no report.
     const std::string error =
-        WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, false, "1");
+        WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, "1");
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(SheetFile(report)));
 }

@@ -134,8 +134,7 @@ TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {
     }
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     // Lines that are no report.
-    const std::string error =
-        WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, "1");
+    const std::string error = WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, "1");
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(SheetFile(report)));
 }

@@ -240,13 +240,16 @@ std::string StatsHtml(const ItemAnalysis& a, const StatsSource& source) {
              "баллом плюс половина доли с тем же баллом, в процентах. Они описывают только тех, "
              "кого обследовали здесь.</p>\n<div class=\"columns\">\n";
         // Side by side, a few rows each, so that the page stays short.
-        constexpr int kRowsPerTable = 16;
+        int scores = 0;
+        for (int count : a.Histogram)
+            scores += count > 0;
+        const int rowsPerTable = std::max(8, (scores + 3) / 4);
         int rows = 0;
         for (int score = a.Lowest; score <= a.Highest; ++score) {
             const int count = a.Histogram[std::size_t(score)];
             if (count == 0)
                 continue;
-            if (rows++ % kRowsPerTable == 0) {
+            if (rows++ % rowsPerTable == 0) {
                 s += std::string(rows > 1 ? "</table>\n" : "") +
                      "<table>\n<tr><th>Балл</th><th>Обследований</th><th>Процентильный "
                      "ранг</th></tr>\n";

@@ -1,5 +1,6 @@
 #include "sheet/ExaminationSheet.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -445,6 +446,8 @@ std::string WriteExaminationSheet(const ReportFigures& figures, const SheetInfo&
     }
     if (!file.commit())
         return file.errorString().toStdString();
+    // Owner-only, like the report beside it.
+    QFile::setPermissions(file.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "platform/SystemClock.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
+#include "sheet/ExaminationSheet.h"
 #include "ui/FrameProbe.h"
 #include "ui/MainWindow.h"
 
@@ -55,6 +56,11 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<hokc::Clock> clock = hokc::CreateSystemClock();
     const std::unique_ptr<hokc::RegionalSettings> settings = hokc::CreateSystemRegionalSettings();
     hokc::ResultsRecorder recorder(ResultsFolder(), *settings);
+    // Each completed examination also gets its printable sheet, drawn on the writer thread.
+    recorder.SetSheetWriter([edition = std::to_string(hokc::Content::BankEdition())](
+                                const hokc::CompletedExamination& done) {
+        return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines, edition);
+    });
     recorder.RecoverInterrupted(*loaded.Key);
 
     const std::unique_ptr<hokc::Desktop> desktop = hokc::CreateDesktop(&hokc::Content::SoundUrl);

@@ -41,6 +41,7 @@
 #include "platform/SystemClock.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
+#include "sheet/ExaminationSheet.h"
 #include "ui/AboutBox.h"
 #include "ui/EntryPanel.h"
 #include "ui/FrameProbe.h"
@@ -194,6 +195,14 @@ public:
         m_settings = CreateSystemRegionalSettings();
         m_recorder = std::make_unique<ResultsRecorder>(
             std::filesystem::path(m_folder.path().toStdString()), *m_settings);
+        // As the program does: each finished examination gets its sheet on the writer thread
+        // (switched off for some end-screen rounds, for comparison).
+        m_recorder->SetSheetWriter([this](const CompletedExamination& done) {
+            if (!m_sheetOn)
+                return std::string();
+            return WriteSheetBesideReport(done.ReportFile, done.ReportLines,
+                                          std::to_string(Content::BankEdition()));
+        });
         m_desktop = CreateDesktop(&Content::SoundUrl);
         WindowContent content{
             [](int task) { return Content::TaskPicture(task); },
@@ -229,6 +238,7 @@ public:
     void SetPaintProfile(bool on) { m_paintProfile = on; }
     void SetShotFolder(const QString& folder) { m_shots = folder; }
     void SetIdleGap(std::chrono::milliseconds gap) { m_idleGap = gap; }
+    void SetEndScreens(int rounds) { m_endScreens = rounds; }
 
     void Run(int switches) {
         // The offscreen screen is smaller than the window's canvas; there the restored window
@@ -258,6 +268,11 @@ public:
         const long hwm = PeakResidentKb();
         std::printf("peak resident memory over the examination: %ld kB\n", hwm);
         Figure("peak_rss_mb", double(hwm) / 1024.0);
+        EndScreens(m_endScreens);
+        const long after = StatusKb("VmHWM:");
+        std::printf("peak resident memory after %d more examinations with their sheets: %ld kB\n",
+                    m_endScreens, after);
+        Figure("peak_rss_with_sheets_mb", double(after) / 1024.0);
     }
 
 private:
@@ -583,6 +598,53 @@ private:
         m_recorder->Flush();
     }
 
+    // The end screen: F1 to its repaint done, with the sheet drawn on the writer thread and
+    // without, alternating over `rounds` re-started examinations; and F1 to the sheet on disk.
+    void EndScreens(int rounds) {
+        std::vector<double> with, without, written;
+        for (int round = 0; round < rounds; ++round) {
+            m_sheetOn = round % 2 == 0;
+            m_window->FormSysCommand(MainWindow::kAboutCommand);
+            QCoreApplication::processEvents();
+            m_window->About()->OKButton()->click();
+            Settle();
+            MeasureKey(Qt::Key_F1, QString());
+            if (m_window->Exam().GetPhase() != phTesting) {
+                std::fprintf(stderr, "bench_ui: a re-started test did not start\n");
+                std::exit(1);
+            }
+            for (int task = 1; task <= 12; ++task) {
+                MeasureKey(Qt::Key(Qt::Key_1 + task % 6), QString::number(task % 6 + 1));
+                MeasureKey(Qt::Key_Return, QStringLiteral("\r"));
+            }
+            const TimePoint start = SteadyClock::now();
+            const double ms = MeasureKey(Qt::Key_F1, QString());
+            m_recorder->Flush();
+            const double onDisk = Ms(SteadyClock::now() - start);
+            if (m_window->Exam().GetPhase() != phFinished) {
+                std::fprintf(stderr, "bench_ui: a re-started test did not finish\n");
+                std::exit(1);
+            }
+            (m_sheetOn ? with : without).push_back(ms);
+            if (m_sheetOn)
+                written.push_back(onDisk);
+        }
+        m_sheetOn = true;
+        if (with.empty())
+            return;
+        const Stats a = Summarize(with), b = Summarize(without), c = Summarize(written);
+        Report("F1 to the end screen, sheet drawn on the writer thread", nullptr, a);
+        Report("F1 to the end screen, no sheet", nullptr, b);
+        Report("F1 to report, register row and sheet on disk", nullptr, c);
+        Figure("end_screen_p50_ms", a.p50);
+        Figure("end_screen_max_ms", a.max);
+        Figure("end_screen_nosheet_p50_ms", b.p50);
+        Figure("end_screen_nosheet_max_ms", b.max);
+        Figure("sheet_on_disk_p50_ms", c.p50);
+    }
+
+    std::atomic<bool> m_sheetOn{true};
+    int m_endScreens = 20;
     QTemporaryDir m_folder;
     std::optional<AnswerKey> m_key;
     std::unique_ptr<Clock> m_clock;
@@ -712,13 +774,14 @@ void StartUp(const char* program, int runs) {
 }  // namespace hokc
 
 int main(int argc, char* argv[]) {
-    // bench_ui [--switches N] [--startup PROGRAM [--runs N]] [--no-window]
+    // bench_ui [--switches N] [--startup PROGRAM [--runs N]] [--no-window] [--end-screens N]
     int switches = 2400;
     const char* program = nullptr;
     int runs = 10;
     bool window = true;
     bool paintProfile = false;
     int idleMs = 0;
+    int endScreens = 20;
     QString shots;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -732,6 +795,8 @@ int main(int argc, char* argv[]) {
             window = false;
         else if (arg == "--idle-ms" && i + 1 < argc)
             idleMs = std::atoi(argv[++i]);
+        else if (arg == "--end-screens" && i + 1 < argc)
+            endScreens = std::atoi(argv[++i]);
         else if (arg == "--paint-profile")
             paintProfile = true;
         else if (arg == "--shots" && i + 1 < argc)
@@ -746,6 +811,7 @@ int main(int argc, char* argv[]) {
     bench.SetPaintProfile(paintProfile);
     bench.SetShotFolder(shots);
     bench.SetIdleGap(std::chrono::milliseconds(idleMs));
+    bench.SetEndScreens(endScreens);
     bench.Run(switches);
     return 0;
 }

@@ -309,6 +309,8 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key
             if (!RegisterHasRow(registerText, row.Start, row.Code, row.Name) &&
                 !AppendRegisterRow(FormatRegisterRow(row, settings)))
                 return false;
+            if (m_onCompleted)
+                m_onCompleted(report);
         }
     }
     // A journal that could not be read to its end is kept for a person to look at.

@@ -27,6 +27,12 @@ public:
 
     ResultsFolder(std::filesystem::path folder, DurableFiles& files, FailureHandler onFailure);
 
+    // Told of the report file of every examination completed from its journal, after its register
+    // row.
+    void SetCompletedHandler(std::function<void(const std::filesystem::path& report)> handler) {
+        m_onCompleted = std::move(handler);
+    }
+
     const std::filesystem::path& Folder() const { return m_folder; }
 
     // A new examination: its report file (a free name from the start time and the code) with the
@@ -71,6 +77,7 @@ private:
     std::filesystem::path m_folder;
     DurableFiles& m_files;
     FailureHandler m_onFailure;
+    std::function<void(const std::filesystem::path&)> m_onCompleted;
 
     bool m_active = false;
     std::filesystem::path m_report;

@@ -1,6 +1,7 @@
 #include "results/ResultsRecorder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/SystemDurableFiles.h"
 #include "results/Journal.h"
@@ -25,7 +26,26 @@ ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSet
                    RecordFailure(path, reason);
                }),
       m_writer([this] { m_folder.SyncJournal(); },
-               [this](const std::string& what) { RecordFailure(m_folder.Folder(), what); }) {}
+               [this](const std::string& what) { RecordFailure(m_folder.Folder(), what); }) {
+    m_folder.SetCompletedHandler([this](const std::filesystem::path& report) {
+        if (!m_sheetWriter)
+            return;
+        std::string text;
+        bool missing = false;
+        std::string error;
+        if (!ReadWholeFile(report, text, missing, error) || missing) {
+            RecordFailure(report, missing ? "the report is gone" : error);
+            return;
+        }
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        WriteSheet(report, std::move(lines), true);
+    });
+}
 
 ResultsRecorder::~ResultsRecorder() = default;
 
@@ -33,6 +53,21 @@ void ResultsRecorder::Attach(Examination& examination, ResultsLog& log) {
     m_log = &log;
     log.SetListener([this](const std::string& line) { OnLine(line); });
     examination.SetObserver(this);
+}
+
+void ResultsRecorder::SetSheetWriter(
+    std::function<std::string(const CompletedExamination&)> writer) {
+    m_sheetWriter = std::move(writer);
+}
+
+void ResultsRecorder::WriteSheet(const std::filesystem::path& report,
+                                 std::vector<std::string> lines, bool recovered) {
+    if (!m_sheetWriter || report.empty())
+        return;
+    const std::string error =
+        m_sheetWriter(CompletedExamination{report, std::move(lines), recovered});
+    if (!error.empty())
+        AddFailure("Не удалось сохранить лист обследования к «" + PathText(report) + "»: " + error);
 }
 
 void ResultsRecorder::OnLine(const std::string& line) {
@@ -53,6 +88,7 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_row.Start = event.Reading.Local;
             m_row.Code = event.Code;
             m_row.Name = event.Name;
+            m_examLines = m_pendingLines;
             m_writer.Post(
                 [this, start = event.Reading.Local, code = event.Code, lines = TakePendingLines(),
                  line = std::move(line)] { m_folder.BeginExamination(start, code, lines, line); });
@@ -60,6 +96,7 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
         }
         case CommandKind::Test:
             m_row.InstructionSeconds = event.InstructionSeconds;
+            m_examLines.insert(m_examLines.end(), m_pendingLines.begin(), m_pendingLines.end());
             m_writer.Post([this, lines = TakePendingLines(), line = std::move(line)]() mutable {
                 m_folder.AppendJournal(std::move(line));
                 m_folder.SyncJournal();
@@ -69,9 +106,12 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
         case CommandKind::Finish: {
             m_row.Summary = *event.Summary;
             m_row.Tasks = examination.Tasks();
+            m_examLines.insert(m_examLines.end(), m_pendingLines.begin(), m_pendingLines.end());
             m_writer.Post([this, lines = TakePendingLines(), line = std::move(line),
-                           row = FormatRegisterRow(m_row, m_settings)]() mutable {
+                           row = FormatRegisterRow(m_row, m_settings),
+                           examLines = std::exchange(m_examLines, {})]() mutable {
                 m_folder.FinishExamination(std::move(line), lines, row);
+                WriteSheet(m_folder.ReportPath(), std::move(examLines), false);
             });
             break;
         }
@@ -112,7 +152,10 @@ std::string ResultsRecorder::FailureText() const {
 }
 
 void ResultsRecorder::RecordFailure(const std::filesystem::path& path, const std::string& reason) {
-    std::string text = "Не удалось сохранить «" + PathText(path) + "»: " + reason;
+    AddFailure("Не удалось сохранить «" + PathText(path) + "»: " + reason);
+}
+
+void ResultsRecorder::AddFailure(std::string text) {
     std::lock_guard lock(m_failureMutex);
     m_failed = true;
     if (m_failures.size() < kMaxFailuresKept &&

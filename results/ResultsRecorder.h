@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,14 @@
 
 namespace hokc {
 
+// A finished examination, or one completed from its journal, whose report and register row are
+// written.
+struct CompletedExamination {
+    std::filesystem::path ReportFile;
+    std::vector<std::string> ReportLines;  // the examination's report, as in its file
+    bool Recovered = false;                // completed from its journal
+};
+
 // Puts every examination on disk as it happens: the report file (the log's lines as they are
 // appended), the journal of the commands while it runs, and a register row at the finish. All
 // writing happens on a thread of its own, in the order of the commands, so the window never waits
@@ -32,6 +41,12 @@ public:
     ~ResultsRecorder() override;  // writes what is queued and joins the writer
     ResultsRecorder(const ResultsRecorder&) = delete;
     ResultsRecorder& operator=(const ResultsRecorder&) = delete;
+
+    // Something more to write for each completed examination (the examination sheet), run on the
+    // writer thread after the register row; it returns an error text, empty on success. A failure
+    // is reported like any other write failure and touches no other file. Set it before anything
+    // is recorded.
+    void SetSheetWriter(std::function<std::string(const CompletedExamination&)> writer);
 
     // Sets itself as the examination's observer and as the log's listener.
     void Attach(Examination& examination, ResultsLog& log);
@@ -59,6 +74,9 @@ public:
 private:
     void OnLine(const std::string& line);
     void RecordFailure(const std::filesystem::path& path, const std::string& reason);
+    void AddFailure(std::string text);
+    void WriteSheet(const std::filesystem::path& report, std::vector<std::string> lines,
+                    bool recovered);
     std::vector<std::string> TakePendingLines();
 
     const RegionalSettings& m_settings;
@@ -69,6 +87,9 @@ private:
     std::vector<std::string> m_pendingLines;
     // The register row of the examination in progress, as far as it is known.
     RegisterRow m_row;
+    // Its report lines so far.
+    std::vector<std::string> m_examLines;
+    std::function<std::string(const CompletedExamination&)> m_sheetWriter;
 
     mutable std::mutex m_failureMutex;
     bool m_failed = false;

@@ -195,6 +195,14 @@ protected:
         Keys({QStringLiteral("Return")});
         QThread::msleep(500);
     }
+    // The text of the examination sheet beside a report, once it is there.
+    QString SheetText(const QString& report) const {
+        QString sheet = report;
+        sheet.replace(sheet.size() - 4, 4, QStringLiteral(".pdf"));
+        if (!WaitFor([&] { return QFile(sheet).size() > 1000; }))
+            return {};
+        return Run(QStringLiteral("pdftotext"), {sheet, QStringLiteral("-")});
+    }
     QString ResultsFolder() const {
         QDirIterator it(home.path(), {QStringLiteral("HOKC-Raven")}, QDir::Dirs,
                         QDirIterator::Subdirectories);
@@ -306,6 +314,12 @@ TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
     const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
     ASSERT_EQ(register_.size(), 2);
     EXPECT_TRUE(register_[1].contains(QStringLiteral("E2E-1")));
+    // The printable sheet beside the report.
+    const QString sheet = SheetText(reports[0]);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("E2E-1"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("%1 из 60").arg(expected.size())))
+        << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QStringLiteral("Обследование прервано")));
 }
 
 TEST_F(EndToEndTest, AKilledProgramLeavesAReportWithEveryAnswerGiven) {
@@ -338,6 +352,9 @@ TEST_F(EndToEndTest, AKilledProgramLeavesAReportWithEveryAnswerGiven) {
         EXPECT_EQ(line.answer, task <= 10 ? task % 6 + 1 : -1);
         EXPECT_EQ(line.key, key[std::size_t(task - 1)]);
     }
+    const QString sheet = SheetText(reports[0]);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("E2E-2"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Обследование прервано"))) << sheet.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <array>
 #include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "BuiltInKey.h"
 
 namespace hokc {
 
@@ -48,6 +52,25 @@ KeyFileParse ParseKeyFile(std::string_view text) {
         return {std::nullopt, std::to_string(count) + " entries, but the key needs exactly 60"};
     }
     return {AnswerKey(entries), {}};
+}
+
+KeyFileParse LoadKey(const std::string& file) {
+    if (file.empty()) {
+        std::string error;
+        std::optional<AnswerKey> key = BuiltInKey(error);
+        if (!key)
+            return {std::nullopt, "the built-in answer key cannot be used: " + error};
+        return {key, {}};
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad())
+        return {std::nullopt, "key file '" + file + "': cannot be read"};
+    KeyFileParse parse = ParseKeyFile(text.str());
+    if (!parse.Key)
+        parse.Error = "key file '" + file + "': " + parse.Error;
+    return parse;
 }
 
 }  // namespace hokc

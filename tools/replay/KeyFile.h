@@ -16,4 +16,8 @@ struct KeyFileParse {
 // An answer key as 60 whitespace-separated numbers, entry n for task n, each an option of its task.
 KeyFileParse ParseKeyFile(std::string_view text);
 
+// The key of the file named, or the program's built-in key when `file` is empty; on failure
+// Error says why, naming the file.
+KeyFileParse LoadKey(const std::string& file);
+
 }  // namespace hokc

@@ -1,0 +1,199 @@
+#include <regex>
+
+#include "SheetTestSupport.h"
+#include "results/ResultsFolder.h"
+#include "sheet/ExaminationSheet.h"
+#include "sheet/ReportFigures.h"
+#include "tests/results/ResultsTestSupport.h"
+
+namespace hokc {
+namespace {
+
+using namespace testing;
+
+class Sheet : public ::testing::Test {
+protected:
+    // A finished examination's report lines and file.
+    std::pair<fs::path, std::vector<std::string>> Finished(const std::string& code, bool allRight) {
+        LiveExamination live(folder, russian);
+        live.Start(code, "Иванова А.Б.");
+        if (allRight) {
+            live.Wait(45'300);
+            live.exam.StartTest();
+            for (int task = 1; task <= TaskCount; ++task) {
+                live.Wait(4'000 + task * 650);
+                live.exam.ChooseAnswer(live.key.Entry(task));
+                live.exam.NextTask();
+            }
+            live.exam.FinishTest();
+        } else {
+            live.RunTest(400);
+        }
+        live.recorder->Flush();
+        return {live.recorder->ReportPath(), live.log.Lines()};
+    }
+    std::pair<fs::path, std::vector<std::string>> Recovered() {
+        {
+            LiveExamination live(folder, russian);
+            live.Start("R-3", "Иванова А.Б.");
+            live.RunTest(90, false);
+            live.recorder->Flush();
+        }
+        ResultsRecorder recorder(folder, russian);
+        EXPECT_EQ(recorder.RecoverInterrupted(TestKey()), 1);
+        const fs::path report = FilesIn(folder, ".txt").at(0);
+        return {report, SplitLines(ReadText(report))};
+    }
+
+    TempFolder temp;
+    fs::path folder = temp / "HOKC-Raven";
+    PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+};
+
+// Three examinations (all right, typical, interrupted): the page holds every figure of the
+// report, in its block and per series, the mark where it applies, embedded fonts, and renders.
+TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
+    struct Case {
+        const char* Name;
+        std::function<std::pair<fs::path, std::vector<std::string>>()> Make;
+        bool Recovered;
+    };
+    const Case cases[] = {
+        {"all right", [&] { return Finished("ALL-60", true); }, false},
+        {"typical", [&] { return Finished("T-1", false); }, false},
+        {"interrupted", [&] { return Recovered(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(folder);
+        const auto [report, lines] = c.Make();
+        const Expected expected = ExpectedOf(lines);
+        ASSERT_EQ(WriteSheetBesideReport(report, lines, "7"), "");
+        const fs::path pdf = SheetFile(report);
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_EQ(pdf.parent_path(), report.parent_path());
+        EXPECT_EQ(pdf.stem(), report.stem());
+
+        const CommandResult text =
+            RunCommand("pdftotext -layout '" + pdf.string() + "' -", temp.Path());
+        ASSERT_EQ(text.Status, 0) << text.Err << " (scripts/setup installs poppler-utils)";
+        EXPECT_TRUE(HasLine(
+            text.Out, {"N", "общее", "N20", "T-выполнения", "T-инструкции", "Tcp", "SD", "V"}))
+            << text.Out;
+        EXPECT_TRUE(HasLine(text.Out, expected.Block)) << text.Out;
+        std::vector<std::string> series;
+        for (int right : expected.SeriesRight) {
+            series.push_back(std::to_string(right));
+            series.push_back("из");
+            series.push_back("12");
+        }
+        EXPECT_TRUE(HasLine(text.Out, series)) << text.Out;
+        const std::string header = lines.at(1);
+        for (const std::string& piece :
+             {header.substr(header.find("Код: ") + 8, header.find("  Имя") - 8),
+              std::string("Иванова А.Б."), header.substr(header.find("ПФО: ") + 8),
+              lines.at(3).substr(lines.at(3).find(": ") + 2),
+              std::to_string(expected.Answered) + " из 60", std::string("издание банка заданий 7"),
+              std::string("опубликованных норм нет")}) {
+            EXPECT_NE(text.Out.find(piece), std::string::npos) << piece << "\n" << text.Out;
+        }
+        EXPECT_EQ(text.Out.find("Обследование прервано") != std::string::npos, c.Recovered);
+
+        const CommandResult fonts = RunCommand("pdffonts '" + pdf.string() + "'", temp.Path());
+        ASSERT_EQ(fonts.Status, 0) << fonts.Err;
+        const std::vector<std::string> fontLines = SplitLines(fonts.Out);
+        ASSERT_GT(fontLines.size(), 2u) << fonts.Out;
+        for (std::size_t i = 2; i < fontLines.size(); ++i)
+            EXPECT_NE(fontLines[i].find(" yes "), std::string::npos)
+                << "not embedded: " << fontLines[i];
+
+        const CommandResult png = RunCommand("pdftoppm -r 40 -png -singlefile '" + pdf.string() +
+                                                 "' '" + (temp / "page").string() + "'",
+                                             temp.Path());
+        ASSERT_EQ(png.Status, 0) << png.Err;
+        EXPECT_GT(fs::file_size(temp / "page.png"), 5'000u);
+        const CommandResult info = RunCommand("pdfinfo '" + pdf.string() + "'", temp.Path());
+        const std::vector<std::string> infoLines = SplitLines(info.Out);
+        EXPECT_TRUE(std::any_of(infoLines.begin(), infoLines.end(), [](const std::string& l) {
+            return Tokens(l) == std::vector<std::string>{"Pages:", "1"};
+        })) << info.Out;
+        EXPECT_NE(info.Out.find("(A4)"), std::string::npos) << info.Out;
+    }
+}
+
+TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {
+    const auto [report, lines] = Finished("F-1", false);
+    // A folder that is gone, and one that cannot be written.
+    EXPECT_NE(WriteSheetBesideReport(temp / "gone" / report.filename(), lines, "1"), "");
+    EXPECT_FALSE(fs::exists(temp / "gone"));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    if (::access(folder.c_str(), W_OK) != 0) {  // root writes anyway
+        EXPECT_NE(WriteSheetBesideReport(report, lines, "1"), "");
+        EXPECT_FALSE(fs::exists(SheetFile(report)));
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    // Lines that are no report.
+    const std::string error = WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, "1");
+    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(SheetFile(report)));
+}
+
+TEST_F(Sheet, TheReaderTakesTheLastCompleteExaminationAndRefusesDamage) {
+    const auto [report, lines] = Finished("P-1", false);
+    const Expected expected = ExpectedOf(lines);
+
+    // An examination abandoned by a re-start before it, both decimal separators.
+    std::vector<std::string> twice(lines.begin(), lines.begin() + 3);
+    twice.insert(twice.end(), lines.begin(), lines.end());
+    for (const bool english : {false, true}) {
+        std::vector<std::string> text = twice;
+        if (english) {
+            for (std::string& l : text)
+                std::replace(l.begin(), l.end(), ',', '.');
+        }
+        const ReportParse parse = ParseReport(text);
+        ASSERT_TRUE(parse.Figures) << parse.Error;
+        const ReportFigures& f = *parse.Figures;
+        EXPECT_EQ(f.CorrectCount, expected.Block[0]);
+        EXPECT_EQ(f.RightCount(), std::stoi(expected.Block[0]));
+        EXPECT_EQ(f.N20, expected.Block[1]);
+        EXPECT_EQ(f.Code, "P-1");
+        EXPECT_EQ(f.Name, "Иванова А.Б.");
+        EXPECT_FALSE(f.Interrupted);
+        double sum = 0;
+        for (const ReportTask& t : f.Tasks)
+            sum += t.Time;
+        EXPECT_GT(sum, 60);
+    }
+
+    struct Damage {
+        const char* What;
+        std::function<void(std::vector<std::string>&)> Do;
+        const char* Error;
+    };
+    const Damage damages[] = {
+        {"cut short", [](auto& l) { l.resize(60); }, "ends after 60 of its 67 lines"},
+        {"no title", [](auto& l) { l[0] = "Результаты"; }, "no report title"},
+        {"summary", [](auto& l) { l[4] = "T-выполнения 1,0"; }, "line 5: not the summary"},
+        {"task line", [](auto& l) { l[13] = "    x      1,00     3"; },
+         "line 14: not the line of task 7"},
+        {"key out of range", [](auto& l) { l[10] = "    1      1,00     7"; }, "task 4"},
+        {"count",
+         [](auto& l) {
+             l[4] = std::regex_replace(l[4], std::regex("N общее = +\\d+"), "N общее = 61");
+         },
+         "right answers"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.What);
+        std::vector<std::string> damaged = lines;
+        d.Do(damaged);
+        const ReportParse parse = ParseReport(damaged);
+        EXPECT_FALSE(parse.Figures);
+        EXPECT_NE(parse.Error.find(d.Error), std::string::npos) << parse.Error;
+    }
+}
+
+}  // namespace
+}  // namespace hokc

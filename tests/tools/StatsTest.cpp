@@ -1,0 +1,387 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+#include "ItemAnalysis.h"
+#include "RegisterReader.h"
+#include "StatsReport.h"
+#include "content/Content.h"
+#include "results/Csv.h"
+#include "tests/core/ExaminationFixture.h"
+#include "tests/results/ResultsTestSupport.h"
+
+namespace hokc {
+namespace {
+
+using namespace testing;
+
+// One register row: answers and times of tasks 1..60.
+struct Row {
+    std::array<int, TaskCount> Answers{};
+    std::array<double, TaskCount> Times{};
+    std::string Edition = "1";
+    bool Recovered = false;
+};
+
+// A register as the program writes it; `newColumns` adds report, edition and status at the end,
+// `comma` writes decimal commas.
+std::string RegisterText(const std::vector<Row>& rows, bool newColumns, bool comma) {
+    std::string text =
+        "\xEF\xBB\xBFstart;code;name;instruction_seconds;test_minutes;n20;correct;"
+        "answered;mean_seconds;sd_seconds;v_percent";
+    for (const char* column : {"answer_", "time_"}) {
+        for (int task = 1; task <= TaskCount; ++task)
+            text += ";" + std::string(column) + std::to_string(task);
+    }
+    text += newColumns ? ";report;edition;status\r\n" : "\r\n";
+    int n = 0;
+    for (const Row& row : rows) {
+        ++n;
+        auto number = [&](double v) {
+            std::string s = std::to_string(v);
+            s.erase(s.find_last_not_of('0') + 1);
+            if (s.back() == '.')
+                s.pop_back();
+            if (comma)
+                std::replace(s.begin(), s.end(), '.', ',');
+            return s;
+        };
+        text += "2026-03-05T09:" + std::to_string(10 + n % 50) + ":00;C-" + std::to_string(n) +
+                ";\"Фамилия; И.О.\";" + number(61.5) + ";" + number(17.25) + ";10;10;10;" +
+                number(1.5) + ";" + number(0.5) + ";" + number(33);
+        for (int a : row.Answers)
+            text += ";" + std::to_string(a);
+        for (double t : row.Times)
+            text += ";" + number(t);
+        if (newColumns)
+            text += ";r" + std::to_string(n) + ".txt;" + row.Edition + ";" +
+                    (row.Recovered ? "recovered" : "finished");
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Examinee e of six gets tasks 1..10(e+1) right; of the rest, even tasks a wrong option and odd
+// ones no answer. Task t takes t + e seconds.
+std::vector<Row> SixExaminees(const AnswerKey& key) {
+    std::vector<Row> rows(6);
+    for (int e = 0; e < 6; ++e) {
+        for (int task = 1; task <= TaskCount; ++task) {
+            const std::size_t i = std::size_t(task - 1);
+            rows[std::size_t(e)].Answers[i] = task <= 10 * (e + 1) ? key.Entry(task)
+                                              : task % 2 == 0      ? WrongOption(key, task)
+                                                                   : -1;
+            rows[std::size_t(e)].Times[i] = task + e;
+        }
+    }
+    return rows;
+}
+
+std::vector<const RegisterExamination*> All(const RegisterContents& contents) {
+    std::vector<const RegisterExamination*> rows;
+    for (const RegisterExamination& row : contents.Rows)
+        rows.push_back(&row);
+    return rows;
+}
+
+class Stats : public ::testing::Test {
+protected:
+    Stats() {
+        std::string text;
+        for (int task = 1; task <= TaskCount; ++task)
+            text += std::to_string(key.Entry(task)) + (task % 10 ? " " : "\n");
+        WriteText(keyFile, text);
+    }
+    CommandResult Tool(const std::string& arguments) {
+        return RunCommand("LC_ALL=C.UTF-8 '" + std::string(HOKC_STATS_TOOL) + "' " + arguments,
+                          temp.Path());
+    }
+    std::string KeyOption() const { return "--edition 1 --key '" + keyFile.string() + "'"; }
+
+    TempFolder temp;
+    AnswerKey key = TestKey();
+    fs::path keyFile = temp / "key.txt";
+    fs::path registerFile = temp / "results.csv";
+};
+
+// Totals 10, 20, ..., 60 (mean 35, population variance 1750/6); p of tasks 1-10 is 1, of 11-20
+// 5/6, ... of 51-60 1/6, so the sum of pq is 10 * 35/36 and KR-20 = 60/59 * (1 - 1/30) = 58/59.
+// Task 11: right for examinees 2-6, the rest of the score 10, 19, 29, 39, 49, 59: r = 0.6419.
+TEST_F(Stats, SixExamineesByHand) {
+    const RegisterContents contents = ReadRegister(RegisterText(SixExaminees(key), true, true));
+    ASSERT_EQ(contents.Error, "");
+    ASSERT_EQ(contents.Rows.size(), 6u);
+    const ItemAnalysis a = AnalyseItems(All(contents), key, 2);
+    EXPECT_EQ(a.Examinations, 6);
+    EXPECT_DOUBLE_EQ(a.Mean, 35);
+    EXPECT_NEAR(a.SD, std::sqrt(1750.0 / 5), 1e-12);
+    EXPECT_DOUBLE_EQ(a.Median, 35);
+    EXPECT_EQ(a.Lowest, 10);
+    EXPECT_EQ(a.Highest, 60);
+    ASSERT_TRUE(a.KR20);
+    EXPECT_NEAR(*a.KR20, 58.0 / 59, 1e-12);
+    EXPECT_NEAR(*a.SEM, std::sqrt(1750.0 / 5) * std::sqrt(1.0 / 59), 1e-12);
+    EXPECT_NEAR(a.PercentileRank[10], 100 * 0.5 / 6, 1e-12);
+    EXPECT_NEAR(a.PercentileRank[40], 100 * 3.5 / 6, 1e-12);
+
+    const ItemFigures& first = a.Items[0];
+    EXPECT_DOUBLE_EQ(first.Difficulty, 1);
+    EXPECT_FALSE(first.Discrimination) << "no variance, no correlation";
+    ASSERT_FALSE(first.Flags.empty());
+    EXPECT_EQ(first.Flags.front(), "слишком лёгкое (p > 0,95)");
+    const ItemFigures& eleventh = a.Items[10];
+    EXPECT_DOUBLE_EQ(eleventh.Difficulty, 5.0 / 6);
+    ASSERT_TRUE(eleventh.Discrimination);
+    EXPECT_NEAR(*eleventh.Discrimination, 0.6419, 5e-5);
+    EXPECT_DOUBLE_EQ(eleventh.NotAnswered, 1.0 / 6);  // odd, wrong for the first examinee only
+    EXPECT_DOUBLE_EQ(eleventh.MeanTime, 13.5);
+    EXPECT_DOUBLE_EQ(eleventh.MedianTime, 13.5);
+    const ItemFigures& last = a.Items[59];
+    EXPECT_DOUBLE_EQ(last.Difficulty, 1.0 / 6);
+    EXPECT_EQ(last.Chosen[std::size_t(WrongOption(key, 60))], 5);
+    EXPECT_EQ(last.Chosen[std::size_t(key.Entry(60))], 1);
+    // Six of the eight options were chosen by nobody.
+    EXPECT_EQ(std::count_if(last.Flags.begin(), last.Flags.end(),
+                            [](const std::string& f) { return f.find("никто") != f.npos; }),
+              6);
+
+    // Below the minimum, the figures that need many examinations are not given at all.
+    const ItemAnalysis few = AnalyseItems(All(contents), key);
+    EXPECT_FALSE(few.KR20);
+    EXPECT_FALSE(few.SEM);
+    EXPECT_FALSE(few.Items[10].Discrimination);
+    EXPECT_TRUE(few.Items[0].Flags.empty());
+    const std::string html = StatsHtml(few, {"results.csv", "1", "ключ", {}});
+    EXPECT_NE(html.find("обследований слишком мало (6, нужно не меньше 30)"), std::string::npos);
+    EXPECT_EQ(html.find("0,983"), std::string::npos);
+}
+
+// An item easier than the one before it, and a distractor the best examinees prefer.
+TEST_F(Stats, OrderAndDistractorFlags) {
+    std::vector<Row> rows(40);
+    for (int e = 0; e < 40; ++e) {
+        for (int task = 1; task <= TaskCount; ++task) {
+            const std::size_t i = std::size_t(task - 1);
+            const bool right = (task * 7 + e * 13) % 40 < e;  // stronger examinees, more right
+            rows[std::size_t(e)].Answers[i] = right ? key.Entry(task) : WrongOption(key, task);
+            rows[std::size_t(e)].Times[i] = 10;
+        }
+        rows[std::size_t(e)].Answers[2] = key.Entry(3);  // task 3: everybody right, after task 2
+        rows[std::size_t(e)].Answers[1] = e % 3 == 0 ? key.Entry(2) : WrongOption(key, 2);
+        // Task 30: the top ten choose a wrong option the others do not.
+        rows[std::size_t(e)].Answers[29] = e >= 30 ? WrongOption(key, 30) : key.Entry(30);
+    }
+    const RegisterContents contents = ReadRegister(RegisterText(rows, false, false));
+    const ItemAnalysis a = AnalyseItems(All(contents), key);
+    ASSERT_TRUE(a.Enough());
+    auto has = [&](int task, const std::string& text) {
+        const auto& flags = a.Items[std::size_t(task - 1)].Flags;
+        return std::any_of(flags.begin(), flags.end(),
+                           [&](const std::string& f) { return f.find(text) != f.npos; });
+    };
+    EXPECT_TRUE(has(3, "не по порядку: легче задания 2"));
+    EXPECT_FALSE(has(13, "не по порядку")) << "a series starts afresh";
+    EXPECT_TRUE(has(30, "сильные чаще выбирают вариант " + std::to_string(WrongOption(key, 30))));
+    EXPECT_TRUE(has(30, "слабо различает"));
+    EXPECT_TRUE(has(3, "слишком лёгкое"));
+}
+
+// The figures of the tool's CSV against numpy's on a register of 80 examinations.
+TEST_F(Stats, AgreesWithAnIndependentComputation) {
+    std::vector<Row> rows(80);
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    for (std::size_t e = 0; e < rows.size(); ++e) {
+        const int ability = int(next(60));
+        for (int task = 1; task <= TaskCount; ++task) {
+            const std::size_t i = std::size_t(task - 1);
+            const int roll = int(next(100));
+            rows[e].Answers[i] = roll < 4 ? -1
+                                 : int(next(60)) + ability > task
+                                     ? key.Entry(task)
+                                     : int(next(std::uint32_t(OptionCount(task)))) + 1;
+            rows[e].Times[i] = double(next(90'000)) / 1000.0;
+        }
+        rows[e].Recovered = e % 17 == 0;
+    }
+    WriteText(registerFile, RegisterText(rows, true, true));
+    const CommandResult r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" +
+                                 (temp / "stats").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const CommandResult py =
+        RunCommand("/usr/bin/python3 '" + std::string(HOKC_STATS_CHECK) + "' '" +
+                       registerFile.string() + "' '" + keyFile.string() + "' 1",
+                   temp.Path());
+    ASSERT_EQ(py.Status, 0) << py.Err << " (scripts/setup installs python3-numpy)";
+    const QJsonObject expected =
+        QJsonDocument::fromJson(QByteArray::fromStdString(py.Out)).object();
+    ASSERT_EQ(expected.value(QLatin1String("n")).toInt(), 80);
+
+    const auto records = ParseCsv(ReadText(temp / "stats-items.csv").substr(3), ';');
+    ASSERT_EQ(records.size(), 61u);
+    const std::vector<std::string>& header = records[0];
+    auto value = [&](std::size_t item, const std::string& column) {
+        const auto at = std::find(header.begin(), header.end(), column) - header.begin();
+        return records[item + 1].at(std::size_t(at));
+    };
+    auto number = [](std::string s) {
+        std::replace(s.begin(), s.end(), ',', '.');
+        return std::stod(s);
+    };
+    const QJsonArray items = expected.value(QLatin1String("items")).toArray();
+    for (std::size_t i = 0; i < 60; ++i) {
+        SCOPED_TRACE("task " + std::to_string(i + 1));
+        const QJsonObject item = items[qsizetype(i)].toObject();
+        EXPECT_NEAR(number(value(i, "p")), item[QLatin1String("p")].toDouble(), 5e-5);
+        EXPECT_NEAR(number(value(i, "r_corrected")), item[QLatin1String("r")].toDouble(), 5e-5);
+        EXPECT_NEAR(number(value(i, "not_answered")),
+                    item[QLatin1String("not_answered")].toDouble(), 5e-5);
+        EXPECT_NEAR(number(value(i, "mean_seconds")), item[QLatin1String("mean_time")].toDouble(),
+                    6e-4);
+        EXPECT_NEAR(number(value(i, "median_seconds")),
+                    item[QLatin1String("median_time")].toDouble(), 6e-4);
+        const QJsonArray counts = item[QLatin1String("counts")].toArray();
+        for (int option = 1; option <= OptionCount(int(i) + 1); ++option)
+            EXPECT_EQ(std::stoi(value(i, "option_" + std::to_string(option))),
+                      counts[option - 1].toInt());
+    }
+    const RegisterContents contents = ReadRegister(ReadText(registerFile));
+    const ItemAnalysis a = AnalyseItems(All(contents), key);
+    EXPECT_NEAR(a.Mean, expected[QLatin1String("mean")].toDouble(), 1e-9);
+    EXPECT_NEAR(a.SD, expected[QLatin1String("sd")].toDouble(), 1e-9);
+    EXPECT_NEAR(a.Median, expected[QLatin1String("median")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.KR20, expected[QLatin1String("kr20")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.SEM, expected[QLatin1String("sem")].toDouble(), 1e-9);
+    EXPECT_EQ(a.Recovered, 5);
+    const std::string html = ReadText(temp / "stats.html");
+    char kr20[16];
+    std::snprintf(kr20, sizeof kr20, "%.3f", *a.KR20);
+    std::replace(kr20, kr20 + std::strlen(kr20), '.', ',');
+    EXPECT_NE(html.find(std::string("<td>") + kr20 + "</td>"), std::string::npos);
+    EXPECT_NE(html.find("восстановлено по журналу: 5"), std::string::npos);
+
+    // Well-formed, and nothing that runs.
+    QXmlStreamReader xml(QByteArray::fromStdString(html));
+    int svgs = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("svg"))
+            ++svgs;
+        EXPECT_FALSE(xml.isStartElement() && xml.name() == QLatin1String("script"));
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
+                                 << xml.lineNumber();
+    EXPECT_EQ(svgs, 3);
+}
+
+// Registers as the program has written them: old and new columns, either decimal separator, a
+// torn last row, rows of another edition; the same rows give the same figures.
+TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
+    const std::vector<Row> rows = SixExaminees(key);
+    const double kr20 =
+        *AnalyseItems(All(ReadRegister(RegisterText(rows, true, true))), key, 2).KR20;
+    std::vector<Row> withOther = rows;
+    withOther.push_back(rows[2]);
+    withOther.back().Edition = "2";
+    const std::string torn = RegisterText(rows, true, false) + "2026-03-05T10:00:00;X;Y;1,5;2";
+    struct Case {
+        const char* What;
+        std::string Text;
+        std::size_t Rows;
+        const char* Note;
+    };
+    const Case cases[] = {
+        {"new columns, commas", RegisterText(rows, true, true), 6, ""},
+        {"old columns, points", RegisterText(rows, false, false), 6, "нет столбца edition"},
+        {"torn last row", torn, 6, "оборвана"},
+        {"without BOM, LF only",
+         [&] {
+             std::string t = RegisterText(rows, true, true).substr(3);
+             std::erase(t, '\r');
+             return t;
+         }(),
+         6, ""},
+        {"an unreadable row", RegisterText(rows, true, true) + "1;2;3\r\n", 6, "строка 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const RegisterContents contents = ReadRegister(c.Text);
+        ASSERT_EQ(contents.Error, "");
+        EXPECT_EQ(contents.Rows.size(), c.Rows);
+        std::string notes;
+        for (const std::string& note : contents.Notes)
+            notes += note + "\n";
+        EXPECT_EQ(notes.empty(), std::string(c.Note).empty()) << notes;
+        EXPECT_NE(notes.find(c.Note), std::string::npos) << notes;
+        EXPECT_NEAR(*AnalyseItems(All(contents), key, 2).KR20, kr20, 1e-12);
+    }
+
+    // Through the tool: another edition is left out with a plain statement.
+    WriteText(registerFile, RegisterText(withOther, true, true));
+    CommandResult r = Tool("--min-examinations 2 " + KeyOption() + " '" + registerFile.string() +
+                           "' -o '" + (temp / "out.html").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string html = ReadText(temp / "out.html");
+    EXPECT_NE(html.find("Не учтено строк издания 2: 1"), std::string::npos);
+    EXPECT_NE(html.find("<td>Обследований</td><td>6</td>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(temp / "out-items.csv"));
+
+    // An empty register: a report that says so; no register at all: refused.
+    WriteText(registerFile, RegisterText({}, true, true));
+    r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "empty").string() +
+             "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(ReadText(temp / "empty.html").find("нет ни одного обследования"), std::string::npos);
+    for (const std::string& text : {std::string(), std::string("a;b;c\r\n1;2;3\r\n")}) {
+        WriteText(registerFile, text);
+        r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "bad").string() +
+                 "'");
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_FALSE(fs::exists(temp / "bad.html"));
+        EXPECT_NE(r.Err.find(text.empty() ? "empty" : "lacks the columns"), std::string::npos)
+            << r.Err;
+    }
+}
+
+// Rows of the built-in key's edition need no key; rows of another need one; the register itself
+// is never overwritten.
+TEST_F(Stats, TheBuiltInKeyServesItsOwnEditionOnly) {
+    const auto builtIn = Content::LoadAnswerKey();
+    ASSERT_TRUE(builtIn.Key);
+    const std::string edition = std::to_string(Content::BankEdition());
+    std::vector<Row> rows = SixExaminees(*builtIn.Key);
+    for (Row& row : rows)
+        row.Edition = edition;
+    WriteText(registerFile, RegisterText(rows, true, true));
+    CommandResult r = Tool("--min-examinations 2 '" + registerFile.string() + "' -o '" +
+                           (temp / "own").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(ReadText(temp / "own.html").find("<td>0,983</td>"), std::string::npos);
+
+    for (Row& row : rows)
+        row.Edition = edition + "1";
+    WriteText(registerFile, RegisterText(rows, true, true));
+    r = Tool("'" + registerFile.string() + "' -o '" + (temp / "other").string() + "'");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("give --key FILE"), std::string::npos) << r.Err;
+
+    // Outputs that would overwrite the register are refused.
+    const fs::path named = temp / "stats-items.csv";
+    fs::copy_file(registerFile, named);
+    r = Tool("'" + named.string() + "' -o '" + (temp / "stats").string() + "'");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("is the register itself"), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadText(named), ReadText(registerFile));
+    r = Tool("--help");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("usage: raven-stats"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hokc

@@ -1,0 +1,164 @@
+// raven-report: the one-page examination sheet (PDF) of a journal or of a 67-line report file.
+
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "KeyFile.h"
+#include "content/Content.h"
+#include "platform/SystemRegionalSettings.h"
+#include "results/Journal.h"
+#include "results/JournalReplay.h"
+#include "results/ResultsFolder.h"
+#include "sheet/ExaminationSheet.h"
+#include "sheet/ProgramVersion.h"
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+constexpr const char* kUsage =
+    "usage: raven-report [--key FILE] [--edition TEXT] JOURNAL|REPORT.txt -o OUT.pdf\n"
+    "Draws the one-page A4 examination sheet of one examination: from its report file (the\n"
+    "67-line text the program writes; with several examinations in the file, the last complete\n"
+    "one) or from its journal (replayed as the program does, with the regional settings of the\n"
+    "process; a test still running at the last line is finished there and marked interrupted).\n"
+    "  --key FILE      the answer key for a journal: 60 whitespace-separated numbers, entry n\n"
+    "                  for task n; without it, the program's built-in key (a report carries its\n"
+    "                  own key column and needs none)\n"
+    "  --edition TEXT  the item bank edition to print (default: the built-in key's edition for\n"
+    "                  a journal scored with it, otherwise \"не указано\")\n"
+    "  -o OUT.pdf      the file to write\n"
+    "Bad input is reported on standard error; the exit status is then 2 and nothing is written.\n";
+
+int Fail(const std::string& message) {
+    std::cerr << "raven-report: " << message << '\n';
+    return kBadInput;
+}
+
+bool ReadFile(const std::string& name, std::string& text) {
+    std::ifstream in(std::filesystem::path(std::u8string(name.begin(), name.end())),
+                     std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = std::move(buffer).str();
+    return !in.bad();
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string keyFile;
+    std::string input;
+    std::string output;
+    std::string edition;
+    bool editionGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= argc)
+                return false;
+            target = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--key") {
+            if (!value(keyFile))
+                return Fail("--key needs a file name\n" + std::string(kUsage));
+        } else if (arg == "--edition") {
+            if (!value(edition))
+                return Fail("--edition needs a text\n" + std::string(kUsage));
+            editionGiven = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!value(output))
+                return Fail("-o needs a file name\n" + std::string(kUsage));
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Fail("unknown option '" + arg + "'\n" + std::string(kUsage));
+        } else if (!input.empty()) {
+            return Fail("only one journal or report at a time\n" + std::string(kUsage));
+        } else {
+            input = arg;
+        }
+    }
+    if (input.empty() || output.empty())
+        return Fail("a journal or report and -o OUT.pdf are needed\n" + std::string(kUsage));
+
+    // Fonts need a GUI application; the tool needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    std::string text;
+    if (!ReadFile(input, text))
+        return Fail("'" + input + "': cannot be read");
+
+    std::vector<std::string> lines;
+    bool recovered = false;
+    if (text.starts_with(hokc::JournalHeader)) {
+        const hokc::KeyFileParse key = hokc::LoadKey(keyFile);
+        if (!key.Key)
+            return Fail(key.Error);
+        const hokc::JournalParse parse = hokc::ParseJournal(text, hokc::JournalEnd::AsGiven);
+        if (!parse.Ok)
+            return Fail(input + ": line " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
+        const auto settings = hokc::CreateSystemRegionalSettings();
+        const hokc::ReplayOutcome outcome =
+            hokc::ReplayJournal(parse.Events, *key.Key, *settings, true);
+        if (!outcome.TestStarted)
+            return Fail(input + ": the journal holds no test, so there is nothing to score");
+        lines = outcome.Lines;
+        recovered = !outcome.Finished || outcome.FinishedByReplay;
+        if (recovered)
+            lines.emplace_back(hokc::InterruptedLine);
+        if (!editionGiven && keyFile.empty())
+            edition = std::to_string(hokc::Content::BankEdition());
+    } else {
+        lines = Lines(text);
+        if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF"))
+            lines.front().erase(0, 3);
+    }
+    if (edition.empty())
+        edition = "не указано";
+
+    const hokc::ReportParse parse = hokc::ParseReport(lines);
+    if (!parse.Figures)
+        return Fail(input + ": not an examination report: " + parse.Error);
+    hokc::SheetInfo info;
+    info.Version = hokc::ProgramVersion() + " (raven-report)";
+    info.Edition = edition;
+    info.ReportFile =
+        hokc::PathText(std::filesystem::path(std::u8string(input.begin(), input.end())).filename());
+    info.Recovered = recovered || parse.Figures->Interrupted;
+    const std::string error = hokc::WriteExaminationSheet(
+        *parse.Figures, info, std::filesystem::path(std::u8string(output.begin(), output.end())));
+    if (!error.empty()) {
+        std::cerr << "raven-report: '" << output << "': " << error << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,342 @@
+#include "StatsReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/NumberFormat.h"
+#include "results/Csv.h"
+
+namespace hokc {
+
+namespace {
+
+std::string Escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string Num(double value, int decimals, const std::string& separator = ",") {
+    return FormatFixed(value, 0, decimals, separator);
+}
+
+std::string Svg(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+constexpr const char* kStyle = R"(
+body { font-family: "Liberation Sans", Arial, sans-serif; color: #222; margin: 24px auto;
+       max-width: 1080px; padding: 0 16px; }
+h1 { font-size: 22px; margin-bottom: 4px; }
+h2 { font-size: 17px; margin-top: 28px; border-bottom: 1px solid #bbb; padding-bottom: 3px; }
+p.source { color: #555; margin-top: 0; }
+.note { background: #fbf3dc; border-left: 4px solid #d9a400; padding: 6px 10px; margin: 6px 0; }
+.few { background: #eef2f7; border-left: 4px solid #2b5f8c; padding: 6px 10px; margin: 6px 0; }
+table { border-collapse: collapse; font-size: 13px; }
+th, td { border: 1px solid #ccc; padding: 3px 6px; text-align: right; }
+th { background: #f0f0f0; }
+td.text, th.text { text-align: left; }
+td.key { font-weight: bold; background: #e3ecf5; }
+td.flag { text-align: left; color: #8a1f11; }
+tr.series td { border-top: 2px solid #888; }
+table.summary td:first-child { text-align: left; }
+.small { font-size: 12px; color: #555; }
+div.columns { display: flex; flex-wrap: wrap; gap: 18px; align-items: flex-start; }
+svg text { font-family: "Liberation Sans", Arial, sans-serif; }
+)";
+
+// A bar chart of one value per item, series boundaries marked, with dashed reference lines.
+std::string ItemChart(const std::vector<double>& values, const std::vector<bool>& present,
+                      double low, double high,
+                      const std::vector<std::pair<double, std::string>>& lines,
+                      const std::string& label) {
+    const double w = 1040, h = 200, left = 44, top = 14, plotW = w - left - 10,
+                 plotH = h - top - 30;
+    auto y = [&](double v) { return top + plotH - (v - low) / (high - low) * plotH; };
+    const double slot = plotW / TaskCount;
+    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Svg(w) + "\" height=\"" +
+                    Svg(h) + "\" viewBox=\"0 0 " + Svg(w) + " " + Svg(h) +
+                    "\" role=\"img\" aria-label=\"" + Escape(label) + "\">\n";
+    for (double v = low; v <= high + 1e-9; v += 0.2) {
+        s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(v)) +
+             "\" y2=\"" + Svg(y(v)) + "\" stroke=\"#e4e4e4\"/>\n";
+        s += "<text x=\"" + Svg(left - 5) + "\" y=\"" + Svg(y(v) + 4) +
+             "\" font-size=\"11\" text-anchor=\"end\" fill=\"#555\">" + Num(v, 1) + "</text>\n";
+    }
+    for (int boundary = 12; boundary < TaskCount; boundary += 12) {
+        const double x = left + boundary * slot;
+        s += "<line x1=\"" + Svg(x) + "\" x2=\"" + Svg(x) + "\" y1=\"" + Svg(top) + "\" y2=\"" +
+             Svg(top + plotH) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+    }
+    for (int i = 0; i < TaskCount; ++i) {
+        if (!present[std::size_t(i)])
+            continue;
+        const double v = values[std::size_t(i)];
+        const double y0 = y(std::max(low, 0.0)), y1 = y(v);
+        s += "<rect x=\"" + Svg(left + i * slot + slot * 0.15) + "\" y=\"" + Svg(std::min(y0, y1)) +
+             "\" width=\"" + Svg(slot * 0.7) + "\" height=\"" + Svg(std::abs(y1 - y0)) +
+             "\" fill=\"#2b5f8c\"><title>Задание " + std::to_string(i + 1) + ": " + Num(v, 2) +
+             "</title></rect>\n";
+    }
+    for (const auto& [v, text] : lines) {
+        s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(v)) +
+             "\" y2=\"" + Svg(y(v)) + "\" stroke=\"#b33a2a\" stroke-dasharray=\"6 3\"/>\n";
+        s += "<text x=\"" + Svg(left + plotW - 4) + "\" y=\"" + Svg(y(v) - 4) +
+             "\" font-size=\"11\" text-anchor=\"end\" fill=\"#b33a2a\">" + Escape(text) +
+             "</text>\n";
+    }
+    s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" +
+         Svg(y(std::max(low, 0.0))) + "\" y2=\"" + Svg(y(std::max(low, 0.0))) +
+         "\" stroke=\"#222\"/>\n";
+    for (int task = 1; task <= TaskCount; ++task) {
+        if (task != 1 && task % 5 != 0)
+            continue;
+        s += "<text x=\"" + Svg(left + (task - 0.5) * slot) + "\" y=\"" + Svg(top + plotH + 16) +
+             "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#555\">" + std::to_string(task) +
+             "</text>\n";
+    }
+    return s + "</svg>\n";
+}
+
+std::string Histogram(const ItemAnalysis& a) {
+    const double w = 1040, h = 230, left = 44, top = 14, plotW = w - left - 10,
+                 plotH = h - top - 34;
+    int most = 1;
+    for (int c : a.Histogram)
+        most = std::max(most, c);
+    double step = 1;
+    for (int i = 0; most / step > 6; ++i)
+        step = (i % 3 == 1 ? 2.5 : 2) * step;  // 1, 2, 5, 10, 20, 50, ...
+    const double scaleTop = std::ceil(most / step) * step;
+    auto y = [&](double v) { return top + plotH - v / scaleTop * plotH; };
+    const double slot = plotW / (TaskCount + 1);
+    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Svg(w) + "\" height=\"" +
+                    Svg(h) + "\" viewBox=\"0 0 " + Svg(w) + " " + Svg(h) +
+                    "\" role=\"img\" aria-label=\"Распределение общих баллов\">\n"
+                    "<defs><pattern id=\"recovered\" width=\"6\" height=\"6\" "
+                    "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\">"
+                    "<rect width=\"6\" height=\"6\" fill=\"#fff\"/>"
+                    "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#d9a400\" "
+                    "stroke-width=\"3\"/></pattern></defs>\n";
+    for (double v = 0; v <= scaleTop + 1e-9; v += step) {
+        s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(v)) +
+             "\" y2=\"" + Svg(y(v)) + "\" stroke=\"#e4e4e4\"/>\n";
+        s += "<text x=\"" + Svg(left - 5) + "\" y=\"" + Svg(y(v) + 4) +
+             "\" font-size=\"11\" text-anchor=\"end\" fill=\"#555\">" + Num(v, 0) + "</text>\n";
+    }
+    for (int score = 0; score <= TaskCount; ++score) {
+        const int all = a.Histogram[std::size_t(score)];
+        if (all == 0)
+            continue;
+        const int recovered = a.RecoveredHistogram[std::size_t(score)];
+        const double x = left + score * slot + slot * 0.1;
+        const std::string title =
+            "<title>" + std::to_string(score) + " баллов: " + std::to_string(all) +
+            " обследований" +
+            (recovered ? ", из них восстановлено по журналу: " + std::to_string(recovered)
+                       : std::string()) +
+            "</title>";
+        s += "<rect x=\"" + Svg(x) + "\" y=\"" + Svg(y(all - recovered)) + "\" width=\"" +
+             Svg(slot * 0.8) + "\" height=\"" + Svg(y(0) - y(all - recovered)) +
+             "\" fill=\"#2b5f8c\">" + title + "</rect>\n";
+        if (recovered) {
+            s += "<rect x=\"" + Svg(x) + "\" y=\"" + Svg(y(all)) + "\" width=\"" + Svg(slot * 0.8) +
+                 "\" height=\"" + Svg(y(all - recovered) - y(all)) +
+                 "\" fill=\"url(#recovered)\" stroke=\"#d9a400\">" + title + "</rect>\n";
+        }
+    }
+    s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(0)) +
+         "\" y2=\"" + Svg(y(0)) + "\" stroke=\"#222\"/>\n";
+    for (int score = 0; score <= TaskCount; score += 5) {
+        s += "<text x=\"" + Svg(left + (score + 0.5) * slot) + "\" y=\"" + Svg(top + plotH + 16) +
+             "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#555\">" + std::to_string(score) +
+             "</text>\n";
+    }
+    s += "<text x=\"" + Svg(left + plotW / 2) + "\" y=\"" + Svg(h - 2) +
+         "\" font-size=\"12\" text-anchor=\"middle\" fill=\"#333\">общий балл (верных ответов из "
+         "60)</text>\n";
+    return s + "</svg>\n";
+}
+
+std::string FewStatement(const ItemAnalysis& a, const std::string& what) {
+    return "<p class=\"few\">" + what + ": обследований слишком мало (" +
+           std::to_string(a.Examinations) + ", нужно не меньше " +
+           std::to_string(a.MinExaminations) +
+           "), чтобы это число что-то значило; оно не вычислялось.</p>\n";
+}
+
+}  // namespace
+
+std::string StatsHtml(const ItemAnalysis& a, const StatsSource& source) {
+    std::string s;
+    s.reserve(200'000);
+    s += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"ru\">\n<head>\n"
+         "<meta charset=\"utf-8\"/>\n<title>Анализ заданий: " +
+         Escape(source.RegisterFile) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+    s += "<h1>Анализ заданий по регистру результатов</h1>\n<p class=\"source\">Регистр: " +
+         Escape(source.RegisterFile) + " · издание банка заданий " + Escape(source.Edition) +
+         " · ключ: " + Escape(source.KeySource) + "</p>\n";
+    for (const std::string& note : source.Notes)
+        s += "<p class=\"note\">" + Escape(note) + "</p>\n";
+
+    s += "<h2>Обследования и общий балл</h2>\n";
+    if (a.Examinations == 0) {
+        s += "<p class=\"few\">В регистре нет ни одного обследования этого издания: считать "
+             "нечего.</p>\n</body>\n</html>\n";
+        return s;
+    }
+    s += "<table class=\"summary\">\n";
+    auto row = [&](const std::string& label, const std::string& value) {
+        s += "<tr><td>" + label + "</td><td>" + value + "</td></tr>\n";
+    };
+    row("Обследований",
+        std::to_string(a.Examinations) +
+            (a.Recovered ? " (из них восстановлено по журналу: " + std::to_string(a.Recovered) + ")"
+                         : std::string()));
+    row("Средний балл", Num(a.Mean, 2));
+    row("Стандартное отклонение (n − 1)", Num(a.SD, 2));
+    row("Медиана", Num(a.Median, 1));
+    row("Наименьший и наибольший балл",
+        std::to_string(a.Lowest) + " и " + std::to_string(a.Highest));
+    row("Внутренняя согласованность (KR-20)", a.KR20 ? Num(*a.KR20, 3) : std::string("—"));
+    row("Стандартная ошибка измерения (SD·√(1 − KR-20))",
+        a.SEM ? Num(*a.SEM, 2) + " балла" : std::string("—"));
+    s += "</table>\n";
+    if (!a.Enough())
+        s += FewStatement(
+            a, "KR-20, стандартная ошибка, дискриминативность, отметки и процентильные ранги");
+    s += Histogram(a);
+    if (a.Recovered) {
+        s += "<p class=\"small\">Штриховка — обследования, прерванные сбоем и завершённые по "
+             "журналу: их время и ответы обрываются в момент сбоя.</p>\n";
+    }
+
+    s += "<h2>Процентильные ранги в этом регистре (локальные нормы)</h2>\n";
+    if (!a.Enough()) {
+        s += FewStatement(a, "Процентильные ранги");
+    } else {
+        s += "<p class=\"small\">Это не нормы теста: доля обследованных в этом регистре с меньшим "
+             "баллом плюс половина доли с тем же баллом, в процентах. Они описывают только тех, "
+             "кого обследовали здесь.</p>\n<div class=\"columns\">\n";
+        // Side by side, a few rows each, so that the page stays short.
+        int scores = 0;
+        for (int count : a.Histogram)
+            scores += count > 0;
+        const int rowsPerTable = std::max(8, (scores + 3) / 4);
+        int rows = 0;
+        for (int score = a.Lowest; score <= a.Highest; ++score) {
+            const int count = a.Histogram[std::size_t(score)];
+            if (count == 0)
+                continue;
+            if (rows++ % rowsPerTable == 0) {
+                s += std::string(rows > 1 ? "</table>\n" : "") +
+                     "<table>\n<tr><th>Балл</th><th>Обследований</th><th>Процентильный "
+                     "ранг</th></tr>\n";
+            }
+            s += "<tr><td>" + std::to_string(score) + "</td><td>" + std::to_string(count) +
+                 "</td><td>" + Num(a.PercentileRank[std::size_t(score)], 1) + "</td></tr>\n";
+        }
+        s += "</table>\n</div>\n";
+    }
+
+    std::vector<double> p, r;
+    std::vector<bool> all(TaskCount, true), withR;
+    for (const ItemFigures& item : a.Items) {
+        p.push_back(item.Difficulty);
+        r.push_back(item.Discrimination.value_or(0));
+        withR.push_back(item.Discrimination.has_value());
+    }
+    s += "<h2>Трудность заданий: доля верных ответов p</h2>\n";
+    s += ItemChart(p, all, 0, 1, {{HardBelow, "0,10"}, {EasyAbove, "0,95"}},
+                   "Доля верных по заданиям");
+    s += "<h2>Дискриминативность: корреляция задания с суммой остальных r</h2>\n";
+    if (!a.Enough()) {
+        s += FewStatement(a, "Дискриминативность");
+    } else {
+        s += ItemChart(r, withR, -0.4, 1, {{LowDiscriminationBelow, "0,20"}},
+                       "Дискриминативность по заданиям");
+    }
+
+    s +=
+        "<h2>Задания</h2>\n<p class=\"small\">p — доля верных; r — точечно-бисериальная "
+        "корреляция задания с суммой остальных 59 (исправленная); «нет ответа» — доля "
+        "обследованных без ответа; время — секунды на задании за все его показы; 1…8 — сколько раз "
+        "выбран вариант (ключ выделен). Отметки: p &gt; 0,95 — слишком лёгкое; p &lt; 0,10 — "
+        "слишком трудное; r &lt; 0,20 — слабо различает; легче предыдущего задания серии больше "
+        "чем на 0,15 — не по порядку; неверный вариант, который никто не выбрал, или который "
+        "сильные (верхние 27 % по баллу) выбирают чаще ключа.</p>\n";
+    s += "<table>\n<tr><th>№</th><th>p</th><th>r</th><th>Нет ответа</th><th>Время, ср.</th>"
+         "<th>Время, мед.</th>";
+    for (int option = 1; option <= 8; ++option)
+        s += "<th>" + std::to_string(option) + "</th>";
+    s += "<th class=\"text\">Отметки</th></tr>\n";
+    for (const ItemFigures& item : a.Items) {
+        s += item.Task % 12 == 1 && item.Task > 1 ? "<tr class=\"series\">" : "<tr>";
+        s += "<td>" + std::to_string(item.Task) + "</td><td>" + Num(item.Difficulty, 2) +
+             "</td><td>" + (item.Discrimination ? Num(*item.Discrimination, 2) : std::string("—")) +
+             "</td><td>" + Num(item.NotAnswered, 2) + "</td><td>" + Num(item.MeanTime, 1) +
+             "</td><td>" + Num(item.MedianTime, 1) + "</td>";
+        for (int option = 1; option <= 8; ++option) {
+            if (option > OptionCount(item.Task))
+                s += "<td></td>";
+            else
+                s += std::string(option == item.Key ? "<td class=\"key\">" : "<td>") +
+                     std::to_string(item.Chosen[std::size_t(option)]) + "</td>";
+        }
+        std::string flags;
+        for (const std::string& flag : item.Flags)
+            flags += (flags.empty() ? "" : "; ") + Escape(flag);
+        s += "<td class=\"flag\">" + flags + "</td></tr>\n";
+    }
+    s += "</table>\n<p class=\"small\">Баллы — сырые баллы оригинального банка заданий, для "
+         "которого опубликованных норм нет.</p>\n</body>\n</html>\n";
+    return s;
+}
+
+std::string ItemCsv(const ItemAnalysis& a, const std::string& separator) {
+    std::string s = "\xEF\xBB\xBF";
+    s += "item;key;n;p;r_corrected;not_answered;mean_seconds;median_seconds";
+    for (int option = 1; option <= 8; ++option)
+        s += ";option_" + std::to_string(option);
+    s += ";flags\r\n";
+    for (const ItemFigures& item : a.Items) {
+        s += std::to_string(item.Task) + ";" + std::to_string(item.Key) + ";" +
+             std::to_string(a.Examinations) + ";" + Num(item.Difficulty, 4, separator) + ";" +
+             (item.Discrimination ? Num(*item.Discrimination, 4, separator) : std::string()) + ";" +
+             Num(item.NotAnswered, 4, separator) + ";" + Num(item.MeanTime, 3, separator) + ";" +
+             Num(item.MedianTime, 3, separator);
+        for (int option = 1; option <= 8; ++option) {
+            s += ";";
+            if (option <= OptionCount(item.Task))
+                s += std::to_string(item.Chosen[std::size_t(option)]);
+        }
+        std::string flags;
+        for (const std::string& flag : item.Flags)
+            flags += (flags.empty() ? "" : " | ") + flag;
+        s += ";" + CsvField(flags, ';') + "\r\n";
+    }
+    return s;
+}
+
+}  // namespace hokc

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "ContextMenuCommands.h"
 #include "DesktopFactories.h"
 #include "MouseTarget.h"
 
@@ -13,6 +14,12 @@ std::unique_ptr<Desktop> CreateDesktop(std::function<QUrl(QStringView)> soundLoo
     }
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     return CreateNullDesktop(soundLookup, wayland);
+}
+
+void Desktop::GuardSystemMenu(QWidget* window, std::function<bool()> guarded) {
+    if (auto* menu = ContextMenuCommands::Of(window)) {
+        menu->SetGuard(std::move(guarded));
+    }
 }
 
 void MoveMouseTo(Desktop& desktop, int x, int y) {

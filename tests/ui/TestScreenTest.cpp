@@ -227,6 +227,10 @@ TEST_F(TestScreenTest, FixedControlsStandWhereTheFormPutsThem) {
     EXPECT_EQ(status->PanelWidth(0), 200);
     EXPECT_EQ(status->PanelWidth(1), 200);
     EXPECT_EQ(status->PanelRect(2).right(), 1023);  // the last panel reaches the right end
+    // Both hints whole within the last panel, inside its 2-pixel text margins.
+    for (const QString& hint : {kAnswerHint, kNextTaskHint})
+        EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(hint),
+                  status->PanelRect(2).width() - 4);
     screen->resize(1280, 900);
     EXPECT_EQ(status->geometry(), QRect(0, 900 - 24, 1280, 24));
 }
@@ -258,9 +262,11 @@ TEST_F(TestScreenTest, AnswerAndTaskButtonsAreMadeAtTheExaminationStart) {
                   QRect(32 * ((task - 1) % 5) + 16, 32 * ((task - 1) / 5) + 25, 28, 26));
         EXPECT_EQ(b->parentWidget(), gbActions);
         EXPECT_EQ(b->text(), QString::number(task));
-        EXPECT_EQ(b->font().family(), QStringLiteral("System"));
+        // "System", or a narrower bold face where that one is too wide: two digits stand clear of
+        // the button's edges.
         EXPECT_EQ(b->font().pixelSize(), 21);
         EXPECT_TRUE(b->font().bold());
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 2 * 3, b->width());
         EXPECT_EQ(b->cursor().shape(), Qt::ArrowCursor);
     }
     EXPECT_EQ(TaskButton(5)->pos(), QPoint(144, 25));

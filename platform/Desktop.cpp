@@ -22,6 +22,8 @@ void Desktop::GuardSystemMenu(QWidget* window, std::function<bool()> guarded) {
     }
 }
 
+void Desktop::MakeDialogFrame(QWidget*) {}
+
 void MoveMouseTo(Desktop& desktop, int x, int y) {
     const QSize screen = desktop.ScreenSize();
     const MouseTarget target = ComputeMouseTarget(x, y, screen.width(), screen.height());

@@ -4,6 +4,8 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -76,6 +78,22 @@ public:
         if (auto* menu = ContextMenuCommands::For(window)) {
             menu->Append(command, text, std::move(onCommand));
         }
+    }
+
+    void MakeDialogFrame(QWidget* dialog) override {
+        // Window managers offer a dialog minimize, and openbox ignores the Motif hints that
+        // would take it away; a utility window gets no minimize or maximize. Qt's xcb plugin
+        // reads the type from this property when the window's flags are applied.
+        constexpr int kUtilityType = 0x20;
+        dialog->winId();
+        QWindow* window = dialog->windowHandle();
+        if (window == nullptr) {
+            return;
+        }
+        window->setProperty("_q_xcb_wm_window_type", kUtilityType);
+        const Qt::WindowFlags flags = window->flags();
+        window->setFlags(flags | Qt::WindowDoesNotAcceptFocus);
+        window->setFlags(flags);
     }
 
     void MouseEvent(int dx, int dy) override {

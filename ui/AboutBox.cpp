@@ -112,10 +112,6 @@ AboutBox::AboutBox(const QImage& appIcon, QWidget* parent)
     setAutoFillBackground(true);
     // Closing the main window ends the program whether or not the box is shown.
     setAttribute(Qt::WA_QuitOnClose, false);
-    // X11 window managers give a dialog a minimize button, which takes the main window along
-    // and leaves an empty desktop; a utility window's frame has the close button only.
-    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
-    setAttribute(Qt::WA_X11NetWmWindowTypeDialog);
 
     auto* panel = new BevelPanel(this);
     panel->setObjectName(QStringLiteral("Panel2"));

@@ -47,6 +47,7 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
 
     m_about = new AboutBox(content.IconImage, this);
     m_about->hide();
+    m_desktop.MakeDialogFrame(m_about);
     connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
 }
 

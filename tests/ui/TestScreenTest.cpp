@@ -9,6 +9,7 @@
 #include "tests/core/ExaminationFixture.h"
 #include "ui/ClassicGroupBox.h"
 #include "ui/PictureView.h"
+#include "ui/ScreenStyle.h"
 #include "ui/SpeedButton.h"
 #include "ui/StatusPanels.h"
 #include "ui/TestScreen.h"
@@ -60,6 +61,7 @@ protected:
     TestScreenTest() {
         clock.Set({{2026, 3, 5, 9, 5, 7, 250}, 1'000'000});
         host.resize(1024, 749);
+        host.setFont(PixelFont("MS Sans Serif", 11, false));  // the main window's font
         screen = new TestScreen(
             exam,
             [this](int task) {

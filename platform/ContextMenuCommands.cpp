@@ -51,8 +51,8 @@ bool ContextMenuCommands::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* request = static_cast<QContextMenuEvent*>(event);
-    const bool allowed = !m_guarded || !m_guarded() ||
-                         request->modifiers().testFlag(Qt::ControlModifier);
+    const bool allowed =
+        !m_guarded || !m_guarded() || request->modifiers().testFlag(Qt::ControlModifier);
     if (allowed) {
         m_menu->popup(request->globalPos());
     }

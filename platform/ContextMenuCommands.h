@@ -23,7 +23,6 @@ public:
     // The window's menu if it has one, else nullptr.
     static ContextMenuCommands* Of(QWidget* window);
 
-
     void Append(int command, const QString& text, std::function<void(int)> onCommand);
     // While guarded() is true, only a right click with Ctrl held opens the menu; any other opens
     // nothing at all, not even a child widget's own menu.

@@ -28,7 +28,8 @@ constexpr const char* kKeyboardRelease = "keyboard-release";
 std::vector<std::string> SplitTabs(const std::string& text) {
     std::vector<std::string> fields;
     std::size_t start = 0;
-    for (std::size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', start)) {
+    for (std::size_t tab = text.find('\t'); tab != std::string::npos;
+         tab = text.find('\t', start)) {
         fields.push_back(text.substr(start, tab - start));
         start = tab + 1;
     }

@@ -160,8 +160,8 @@ InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* pare
     const QFont taskNumberFont = TaskNumberFont();
     for (int k = 1; k <= 20; ++k) {
         mockButton(tasks, QStringLiteral("MockTaskButton%1").arg(k), QString::number(k),
-                   {24 + 32 * ((k - 1) % 10), 33 + 32 * ((k - 1) / 10), 28, 26},
-                   taskNumberFont, k == 1 ? kRed : windowText, true);
+                   {24 + 32 * ((k - 1) % 10), 33 + 32 * ((k - 1) / 10), 28, 26}, taskNumberFont,
+                   k == 1 ? kRed : windowText, true);
     }
 
     const QFont actionFont = PixelFont("Times New Roman", 19, true);

@@ -34,8 +34,7 @@ protected:
     // A right click as the window system reports it, delivered as the application would.
     static void RightClick(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                            QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
-        QContextMenuEvent event(reason, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)),
-                                modifiers);
+        QContextMenuEvent event(reason, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)), modifiers);
         QApplication::sendEvent(widget, &event);
     }
 
@@ -88,8 +87,8 @@ TEST_F(ContextMenuTest, WhileGuardedOnlyCtrlOpensTheMenu) {
         {true, Qt::ControlModifier, QContextMenuEvent::Keyboard, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Guarded << " " << c.Modifiers.toInt() << " "
-                                        << c.Reason);
+        SCOPED_TRACE(testing::Message()
+                     << c.Guarded << " " << c.Modifiers.toInt() << " " << c.Reason);
         guarded = c.Guarded;
         // Over the edit field too: while guarded, its own menu stays shut as well.
         for (QWidget* target : {&m_window, static_cast<QWidget*>(m_edit)}) {

@@ -81,6 +81,12 @@ void Examination::StartExamination(const std::string& code, const std::string& n
     Notify(std::move(event));
 }
 
+void Examination::StartInstructionTime() {
+    if (m_phase != phInstruction)
+        return;
+    m_taskMark = TimeMarkNow(m_clock);
+}
+
 void Examination::StartTest() {
     if (m_phase != phInstruction)
         return;

@@ -71,6 +71,9 @@ public:
     // Commands
     void EnterExamineeMode();
     void StartExamination(const std::string& code, const std::string& name);
+    // Retakes TaskMark on the instruction screen: the window calls it once the screen is up, so
+    // that the instruction time starts when the examinee can read.
+    void StartInstructionTime();
     void StartTest();
     void ChooseAnswer(int option);
     void SelectTask(int task);

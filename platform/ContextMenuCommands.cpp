@@ -12,11 +12,16 @@ ContextMenuCommands* ContextMenuCommands::For(QWidget* window) {
     if (window == nullptr) {
         return nullptr;
     }
-    if (auto* existing =
-            window->findChild<ContextMenuCommands*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (auto* existing = Of(window)) {
         return existing;
     }
     return new ContextMenuCommands(window);
+}
+
+ContextMenuCommands* ContextMenuCommands::Of(QWidget* window) {
+    return window != nullptr
+               ? window->findChild<ContextMenuCommands*>(QString(), Qt::FindDirectChildrenOnly)
+               : nullptr;
 }
 
 ContextMenuCommands::ContextMenuCommands(QWidget* window)
@@ -45,7 +50,12 @@ bool ContextMenuCommands::eventFilter(QObject* watched, QEvent* event) {
     if (widget->window() != m_window || m_menu->isEmpty()) {
         return false;
     }
-    m_menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    auto* request = static_cast<QContextMenuEvent*>(event);
+    const bool allowed =
+        !m_guarded || !m_guarded() || request->modifiers().testFlag(Qt::ControlModifier);
+    if (allowed) {
+        m_menu->popup(request->globalPos());
+    }
     event->accept();
     return true;
 }

@@ -20,8 +20,13 @@ class ContextMenuCommands final : public QObject {
 public:
     // Lives as long as `window` (it is the window's child).
     static ContextMenuCommands* For(QWidget* window);
+    // The window's menu if it has one, else nullptr.
+    static ContextMenuCommands* Of(QWidget* window);
 
     void Append(int command, const QString& text, std::function<void(int)> onCommand);
+    // While guarded() is true, only a right click with Ctrl held opens the menu; any other opens
+    // nothing at all, not even a child widget's own menu.
+    void SetGuard(std::function<bool()> guarded) { m_guarded = std::move(guarded); }
     QMenu* Menu() const { return m_menu; }
 
 protected:
@@ -32,6 +37,7 @@ private:
 
     QPointer<QWidget> m_window;
     QMenu* m_menu = nullptr;
+    std::function<bool()> m_guarded;
 };
 
 }  // namespace hokc

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "ContextMenuCommands.h"
 #include "DesktopFactories.h"
 #include "MouseTarget.h"
 
@@ -14,6 +15,14 @@ std::unique_ptr<Desktop> CreateDesktop(std::function<QUrl(QStringView)> soundLoo
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     return CreateNullDesktop(soundLookup, wayland);
 }
+
+void Desktop::GuardSystemMenu(QWidget* window, std::function<bool()> guarded) {
+    if (auto* menu = ContextMenuCommands::Of(window)) {
+        menu->SetGuard(std::move(guarded));
+    }
+}
+
+void Desktop::MakeDialogFrame(QWidget*) {}
 
 void MoveMouseTo(Desktop& desktop, int x, int y) {
     const QSize screen = desktop.ScreenSize();

@@ -29,6 +29,13 @@ public:
     // it).
     virtual void AppendSystemMenuItem(QWidget* window, int command, const QString& text,
                                       std::function<void(int)> onCommand) = 0;
+    // While guarded() is true, the context menu that stands in for the system menu opens only on
+    // a right click with Ctrl held, so that a stray click cannot reach its items. A real system
+    // menu (Windows) is out of the user's way and stays as it is.
+    virtual void GuardSystemMenu(QWidget* window, std::function<bool()> guarded);
+    // Gives a dialog the frame a dialog has on Windows: a caption with a close button only.
+    // Where a window manager offers more (minimize takes the main window along), it is told less.
+    virtual void MakeDialogFrame(QWidget* dialog);
     // Moves the pointer to the normalised absolute position dx, dy (0..65535 scale, not clamped).
     virtual void MouseEvent(int dx, int dy) = 0;
     virtual QSize ScreenSize() const = 0;  // primary screen in pixels

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "X11Display.h"
 
 extern char** environ;
 
@@ -23,13 +22,30 @@ namespace {
 constexpr const char* kSocketVariable = "HOKC_DOCK_WATCHDOG_FD";
 constexpr const char* kDisplayVariable = "HOKC_DOCK_WATCHDOG_DISPLAY";
 
-// Reads lines until the other end closes: a window id in hex, or "release" to forget them all.
-// Then maps what is still listed.
+constexpr const char* kKeyboardLine = "keyboard\t";
+constexpr const char* kKeyboardRelease = "keyboard-release";
+
+std::vector<std::string> SplitTabs(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab = text.find('\t'); tab != std::string::npos;
+         tab = text.find('\t', start)) {
+        fields.push_back(text.substr(start, tab - start));
+        start = tab + 1;
+    }
+    fields.push_back(text.substr(start));
+    return fields;
+}
+
+// Reads lines until the other end closes: a window id in hex, or "release" to forget them all;
+// "keyboard" with the user's keyboard names, or "keyboard-release" to forget them. Then maps what
+// is still listed and loads the user's keyboard again.
 int RunWatchdog(int socket, const char* displayName) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         std::signal(signal, SIG_IGN);
     }
     std::vector<unsigned long> windows;
+    std::optional<KeyboardNames> keyboard;
     std::string pending;
     char chunk[512];
     for (;;) {
@@ -47,14 +63,25 @@ int RunWatchdog(int socket, const char* displayName) {
             pending.erase(0, end + 1);
             if (line == "release") {
                 windows.clear();
+            } else if (line == kKeyboardRelease) {
+                keyboard.reset();
+            } else if (line.rfind(kKeyboardLine, 0) == 0) {
+                const std::vector<std::string> fields =
+                    SplitTabs(line.substr(std::strlen(kKeyboardLine)));
+                if (fields.size() == 5) {
+                    keyboard = KeyboardNames{fields[0], fields[1], fields[2], fields[3], fields[4]};
+                }
             } else if (!line.empty()) {
                 windows.push_back(std::strtoul(line.c_str(), nullptr, 16));
             }
         }
     }
-    if (!windows.empty()) {
+    if (!windows.empty() || keyboard) {
         const X11Display display(displayName != nullptr ? displayName : "");
         display.MapDocks(windows);
+        if (keyboard) {
+            display.LoadKeyboard(*keyboard);
+        }
     }
     return 0;
 }
@@ -153,6 +180,15 @@ void DockWatchdog::Watch(const std::vector<unsigned long>& windows) {
 
 void DockWatchdog::Release() {
     Send("release\n");
+}
+
+void DockWatchdog::WatchKeyboard(const KeyboardNames& names) {
+    Send(std::string(kKeyboardLine) + names.Rules + '\t' + names.Model + '\t' + names.Layout +
+         '\t' + names.Variant + '\t' + names.Options + '\n');
+}
+
+void DockWatchdog::ReleaseKeyboard() {
+    Send(std::string(kKeyboardRelease) + '\n');
 }
 
 void DockWatchdog::Send(const std::string& text) {

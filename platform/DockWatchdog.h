@@ -5,10 +5,13 @@
 
 #include <sys/types.h>
 
+#include "X11Display.h"
+
 namespace hokc {
 
-// A small process of its own that maps the hidden dock windows again when this process ends
-// without doing so itself: SIGINT, SIGTERM, SIGKILL, a crash. It learns the windows through a
+// A small process of its own that maps the hidden dock windows again, and gives the user's keyboard
+// configuration back, when this process ends without doing so itself: SIGINT, SIGTERM, SIGKILL,
+// a crash. It learns the windows through a
 // socket and notices the end of this process by the socket closing. It is this same program,
 // started again and turned into the watchdog before main() runs.
 class DockWatchdog final {
@@ -25,6 +28,10 @@ public:
     void Watch(const std::vector<unsigned long>& windows);
     // The hidden windows are back: forget them.
     void Release();
+    // The keyboard configuration is changed by us; `names` is the user's own.
+    void WatchKeyboard(const KeyboardNames& names);
+    // The user's keyboard configuration is back: forget it.
+    void ReleaseKeyboard();
 
 private:
     void Send(const std::string& text);

@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "ContextMenuCommands.h"
 #include "VirtualKeys.h"
 
 namespace hokc {
@@ -25,11 +26,18 @@ void FakeDesktop::ShowTaskbar() {
 void FakeDesktop::AppendSystemMenuItem(QWidget* window, int command, const QString& text,
                                        std::function<void(int)> onCommand) {
     m_calls.append(QStringLiteral("AppendSystemMenuItem(%1, %2)").arg(command).arg(text));
-    m_menuItems.push_back(MenuItem{window, command, text, std::move(onCommand)});
+    m_menuItems.push_back(MenuItem{window, command, text, onCommand});
+    // The real stand-in menu as well, so that tests can right-click for it.
+    if (auto* menu = ContextMenuCommands::For(window)) {
+        menu->Append(command, text, std::move(onCommand));
+    }
 }
 
 void FakeDesktop::MouseEvent(int dx, int dy) {
     m_calls.append(QStringLiteral("MouseEvent(%1, %2)").arg(dx).arg(dy));
+    if (m_mouseEventHook) {
+        m_mouseEventHook();
+    }
 }
 
 int FakeDesktop::VirtualKey(const QKeyEvent& event) const {

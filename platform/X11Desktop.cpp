@@ -1,10 +1,14 @@
-// The desktop on X11: keyboard groups through XKB, the panels (dock windows) unmapped while the
-// program runs, the pointer warped, the system-menu item in the window's context menu.
+// The desktop on X11: keyboard groups through XKB (a Russian group added for the program's
+// lifetime where the keymap has none), the panels (dock windows) unmapped while the program runs,
+// the pointer warped, the system-menu item in the window's context menu.
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 #include "ContextMenuCommands.h"
 #include "DesktopFactories.h"
@@ -25,6 +29,7 @@ public:
     ~X11Desktop() override {
         // The desktop must not stay without its panel when the window forgot to show it.
         ShowTaskbar();
+        RestoreKeyboard();
     }
 
     bool IsOpen() const { return m_display.IsOpen(); }
@@ -36,7 +41,9 @@ public:
         if (id == QLatin1String("00000409")) {
             m_display.LockGroupOfLayout("us");
         } else if (id == QLatin1String("00000419")) {
-            m_display.LockGroupOfLayout("ru");
+            if (!m_display.LockGroupOfLayout("ru") && AddRussianGroup()) {
+                m_display.LockGroupOfLayout("ru");
+            }
         }
     }
 
@@ -73,6 +80,22 @@ public:
         }
     }
 
+    void MakeDialogFrame(QWidget* dialog) override {
+        // Window managers offer a dialog minimize, and openbox ignores the Motif hints that
+        // would take it away; a utility window gets no minimize or maximize. Qt's xcb plugin
+        // reads the type from this property when the window's flags are applied.
+        constexpr int kUtilityType = 0x20;
+        dialog->winId();
+        QWindow* window = dialog->windowHandle();
+        if (window == nullptr) {
+            return;
+        }
+        window->setProperty("_q_xcb_wm_window_type", kUtilityType);
+        const Qt::WindowFlags flags = window->flags();
+        window->setFlags(flags | Qt::WindowDoesNotAcceptFocus);
+        window->setFlags(flags);
+    }
+
     void MouseEvent(int dx, int dy) override {
         const QSize size = ScreenSize();
         const QPoint origin = ScreenOrigin();
@@ -100,6 +123,50 @@ public:
     }
 
 private:
+    // Without a Russian group the examinee's name would come out in Latin letters: one is added
+    // behind the user's own, and the user's keymap comes back at the end (or, after a crash,
+    // through the watchdog).
+    bool AddRussianGroup() {
+        if (m_savedKeyboard) {
+            return false;
+        }
+        const std::optional<KeyboardNames> names = m_display.ReadKeyboardNames();
+        if (!names || names->Layout.empty() ||
+            std::count(names->Layout.begin(), names->Layout.end(), ',') >= kMaxGroups - 1) {
+            return false;
+        }
+        KeyboardNames withRussian = *names;
+        withRussian.Layout += ",ru";
+        if (!withRussian.Variant.empty()) {
+            // One variant per layout: the added group has the plain one.
+            const auto layouts = std::count(names->Layout.begin(), names->Layout.end(), ',') + 1;
+            auto variants = std::count(withRussian.Variant.begin(), withRussian.Variant.end(), ',');
+            for (; variants < layouts; ++variants) {
+                withRussian.Variant += ',';
+            }
+        }
+        if (m_watchdog.Start(m_display.Name())) {
+            m_watchdog.WatchKeyboard(*names);
+        }
+        if (!m_display.LoadKeyboard(withRussian)) {
+            m_watchdog.ReleaseKeyboard();
+            return false;
+        }
+        m_savedKeyboard = *names;
+        return true;
+    }
+
+    void RestoreKeyboard() {
+        if (!m_savedKeyboard) {
+            return;
+        }
+        m_display.LoadKeyboard(*m_savedKeyboard);
+        m_savedKeyboard.reset();
+        m_watchdog.ReleaseKeyboard();
+    }
+
+    static constexpr int kMaxGroups = 4;
+
     static QPoint ScreenOrigin() {
         // Qt keeps a screen's top-left corner in device pixels.
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -110,6 +177,7 @@ private:
     X11Display m_display;
     DockWatchdog m_watchdog;
     std::vector<unsigned long> m_hidden;
+    std::optional<KeyboardNames> m_savedKeyboard;
 };
 
 std::string QtDisplayName() {

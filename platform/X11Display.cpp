@@ -3,8 +3,10 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XKBrules.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace hokc {
@@ -27,6 +29,19 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 Display* AsDisplay(void* display) {
     return static_cast<Display*>(display);
+}
+
+// Where the X server and setxkbmap look for the XKB rules.
+constexpr const char* kXkbRulesFolder = "/usr/share/X11/xkb/rules/";
+
+std::string TakeString(char* text) {
+    std::string result = text != nullptr ? text : "";
+    std::free(text);
+    return result;
+}
+
+char* OrNull(std::string& text) {
+    return text.empty() ? nullptr : text.data();
 }
 
 }  // namespace
@@ -214,6 +229,63 @@ bool X11Display::LockGroupOfLayout(std::string_view layout) const {
     const Bool locked = XkbLockGroup(AsDisplay(m_display), XkbUseCoreKbd, group);
     XSync(AsDisplay(m_display), False);
     return locked != False;
+}
+
+std::optional<KeyboardNames> X11Display::ReadKeyboardNames() const {
+    if (m_display == nullptr) {
+        return std::nullopt;
+    }
+    char* rules = nullptr;
+    XkbRF_VarDefsRec defs{};
+    if (XkbRF_GetNamesProp(AsDisplay(m_display), &rules, &defs) == False) {
+        return std::nullopt;
+    }
+    KeyboardNames names{TakeString(rules), TakeString(defs.model), TakeString(defs.layout),
+                        TakeString(defs.variant), TakeString(defs.options)};
+    if (names.Rules.empty()) {
+        return std::nullopt;
+    }
+    return names;
+}
+
+bool X11Display::LoadKeyboard(const KeyboardNames& names) const {
+    if (m_display == nullptr || names.Rules.empty()) {
+        return false;
+    }
+    std::string path = names.Rules.find('/') == std::string::npos
+                           ? std::string(kXkbRulesFolder) + names.Rules
+                           : names.Rules;
+    char noLocale[] = "";
+    XkbRF_RulesPtr rules = XkbRF_Load(path.data(), noLocale, False, True);
+    if (rules == nullptr) {
+        return false;
+    }
+    KeyboardNames copy = names;
+    XkbRF_VarDefsRec defs{};
+    defs.model = OrNull(copy.Model);
+    defs.layout = OrNull(copy.Layout);
+    defs.variant = OrNull(copy.Variant);
+    defs.options = OrNull(copy.Options);
+    XkbComponentNamesRec components{};
+    bool loaded = false;
+    if (XkbRF_GetComponents(rules, &defs, &components) != False) {
+        Display* display = AsDisplay(m_display);
+        XkbDescPtr keymap =
+            XkbGetKeyboardByName(display, XkbUseCoreKbd, &components, XkbGBN_AllComponentsMask,
+                                 XkbGBN_AllComponentsMask & ~XkbGBN_GeometryMask, True);
+        if (keymap != nullptr) {
+            loaded = true;
+            XkbFreeKeyboard(keymap, XkbAllComponentsMask, True);
+            XkbRF_SetNamesProp(display, copy.Rules.data(), &defs);
+        }
+        XSync(display, False);
+    }
+    for (char* component : {components.keymap, components.keycodes, components.types,
+                            components.compat, components.symbols, components.geometry}) {
+        std::free(component);
+    }
+    XkbRF_Free(rules, True);
+    return loaded;
 }
 
 void X11Display::WarpPointer(int x, int y) const {

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace hokc {
+
+// The keyboard configuration as the rules names give it (what setxkbmap sets).
+struct KeyboardNames {
+    std::string Rules;
+    std::string Model;
+    std::string Layout;  // one per group, comma-separated: "us,ru"
+    std::string Variant;
+    std::string Options;
+
+    friend bool operator==(const KeyboardNames&, const KeyboardNames&) = default;
+};
 
 // A connection of our own to an X server and the few desktop changes the program makes through
 // it. Free of Qt so that the dock watchdog can use it too. Errors from the server (a window that
@@ -38,6 +50,11 @@ public:
     bool LockGroupOfLayout(std::string_view layout) const;
     // The configured layouts, one per group.
     std::vector<std::string> Layouts() const;
+    // The names the keymap was made from; nothing when the server does not tell them.
+    std::optional<KeyboardNames> ReadKeyboardNames() const;
+    // Makes the keymap these names give (through the rules in the XKB data) the server's and
+    // records the names; false and nothing changed when that cannot be done.
+    bool LoadKeyboard(const KeyboardNames& names) const;
 
     void WarpPointer(int x, int y) const;
     std::pair<int, int> RootSize() const;

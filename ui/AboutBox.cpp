@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "ui/ScreenStyle.h"
 
@@ -161,15 +162,38 @@ void AboutBox::ShowBox() {
     if (isVisible())
         return;
     show();
-    // Centred with its frame, which is known once it is shown.
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->geometry().center());
-        move(frame.topLeft());
-    }
+    // Centred with its frame. The window manager adds the frame a moment after the box is shown:
+    // until then the main window's frame stands in for it, and the box is centred again once its
+    // own is known.
+    m_centreWhenFramed = !CentreOnScreen();
     m_okButton->setFocus();
     raise();
     activateWindow();
+}
+
+bool AboutBox::CentreOnScreen() {
+    const QScreen* screen = this->screen();
+    const QWindow* window = windowHandle();
+    if (screen == nullptr || window == nullptr)
+        return true;
+    QMargins margins = window->frameMargins();
+    const bool framed = !margins.isNull();
+    if (!framed && parentWidget() != nullptr && parentWidget()->windowHandle() != nullptr)
+        margins = parentWidget()->windowHandle()->frameMargins();
+    QRect frame = geometry().marginsAdded(margins);
+    frame.moveCenter(screen->geometry().center());
+    move(frame.topLeft());
+    return framed;
+}
+
+bool AboutBox::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (m_centreWhenFramed && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        windowHandle() != nullptr && !windowHandle()->frameMargins().isNull()) {
+        m_centreWhenFramed = false;
+        CentreOnScreen();
+    }
+    return handled;
 }
 
 void AboutBox::keyPressEvent(QKeyEvent* event) {

@@ -26,12 +26,16 @@ signals:
     void okClicked();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OKButtonClick();
+    // Centres the box with its frame; false while the frame is not known yet.
+    bool CentreOnScreen();
 
     QPushButton* m_okButton = nullptr;
+    bool m_centreWhenFramed = false;
 };
 
 }  // namespace hokc

@@ -157,10 +157,11 @@ InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* pare
         groupBox("GroupBox2", QStringLiteral("Выбор задания (Первые 20 заданий теста)"),
                  {582, 25, 358, 104});
     const QColor windowText = palette().color(QPalette::WindowText);
+    const QFont taskNumberFont = TaskNumberFont();
     for (int k = 1; k <= 20; ++k) {
         mockButton(tasks, QStringLiteral("MockTaskButton%1").arg(k), QString::number(k),
-                   {24 + 32 * ((k - 1) % 10), 33 + 32 * ((k - 1) / 10), 28, 26},
-                   PixelFont("System", 21, true), k == 1 ? kRed : windowText, true);
+                   {24 + 32 * ((k - 1) % 10), 33 + 32 * ((k - 1) / 10), 28, 26}, taskNumberFont,
+                   k == 1 ? kRed : windowText, true);
     }
 
     const QFont actionFont = PixelFont("Times New Roman", 19, true);

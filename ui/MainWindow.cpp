@@ -47,6 +47,7 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
 
     m_about = new AboutBox(content.IconImage, this);
     m_about->hide();
+    m_desktop.MakeDialogFrame(m_about);
     connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
 }
 
@@ -91,6 +92,12 @@ void MainWindow::FormCreate() {
     BringToFront(m_entry);
     m_desktop.AppendSystemMenuItem(this, kAboutCommand, QStringLiteral("О программе"),
                                    [this](int command) { FormSysCommand(command); });
+    // The About box's OK re-starts the examination: while the examinee reads the instruction or
+    // works, a stray right click must not lead there.
+    m_desktop.GuardSystemMenu(this, [this] {
+        const Phase phase = m_exam.GetPhase();
+        return phase == phInstruction || phase == phTesting;
+    });
     m_desktop.HideTaskbar();
     if (m_recorder)
         m_recorder->Attach(m_exam, m_log);
@@ -207,6 +214,7 @@ void MainWindow::StartExamination() {
     BringToFront(m_instruction);
     m_instruction->ShowInstruction();
     MoveMouseTo(m_desktop, 1000, 120);
+    m_exam.StartInstructionTime();
 }
 
 void MainWindow::BtnExitClick() {

@@ -188,11 +188,12 @@ void TestScreen::PrepareForExamination() {
             button->show();
             d.answerButtons[std::size_t(option - 1)] = button;
         }
+        const QFont taskNumberFont = TaskNumberFont();
         for (int task = 1; task <= TaskCount; ++task) {
             auto* button = new SpeedButton(d.gbActions);
             button->setObjectName(QStringLiteral("TaskButton%1").arg(task));
             button->setText(QString::number(task));
-            button->setFont(PixelFont("System", 21, true));
+            button->setFont(taskNumberFont);
             button->SetColor(kBlack);
             button->SetGroup(&d.taskGroup);
             button->resize(28, 26);

@@ -24,6 +24,9 @@ TEST_F(ExaminationFixture, PhasesChangeOnlyAsTheTableAllows) {
         {"StartExamination",
          [](Examination& e) { e.StartExamination("1", "N"); },
          {phOperatorEntry, phInstruction, phInstruction, phInstruction, phInstruction}},
+        {"StartInstructionTime",
+         [](Examination& e) { e.StartInstructionTime(); },
+         {phOperatorEntry, phExamineeEntry, phInstruction, phTesting, phFinished}},
         {"StartTest",
          [](Examination& e) { e.StartTest(); },
          {phOperatorEntry, phExamineeEntry, phTesting, phTesting, phFinished}},
@@ -199,6 +202,21 @@ TEST_F(ExaminationFixture, TimeIsCreditedToTheTaskBeingLeftOverAllVisits) {
     exam.NextTask();
     EXPECT_EQ(exam.CurrentTask(), 4);
     EXPECT_DOUBLE_EQ(TimeOf(3), 4.5);
+}
+
+// The window's work at the examination start is not the examinee's reading time; elsewhere the
+// command must not touch the mark a task's time runs from.
+TEST_F(ExaminationFixture, InstructionTimeRunsFromTheScreenBeingUp) {
+    ToPhase(phInstruction);
+    Wait(25);
+    exam.StartInstructionTime();
+    Wait(4000);
+    exam.StartTest();
+    EXPECT_EQ(log.Lines().back(), "T-инструкции   4,0 sec");
+    Wait(1500);
+    exam.StartInstructionTime();
+    exam.NextTask();
+    EXPECT_DOUBLE_EQ(TimeOf(1), 1.5);
 }
 
 TEST_F(ExaminationFixture, EnterOnTaskSixtyWrapsAndFinishStaysAvailable) {

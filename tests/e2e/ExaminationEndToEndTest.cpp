@@ -177,11 +177,21 @@ protected:
         ASSERT_FALSE(window.isEmpty());
         QThread::msleep(500);
     }
+    // A right click in the window, with a modifier key held when one is named.
+    void RightClick(const QString& modifier) const {
+        QStringList args{QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                         QStringLiteral("500"), QStringLiteral("100")};
+        if (!modifier.isEmpty())
+            args << QStringLiteral("keydown") << modifier;
+        args << QStringLiteral("click") << QStringLiteral("3");
+        if (!modifier.isEmpty())
+            args << QStringLiteral("keyup") << modifier;
+        Xdo(args);
+        QThread::msleep(500);
+    }
     // The About path: the window's menu by a right click, its item, OK; then code and name.
     void EnterExaminee(const QString& code, const QString& name) {
-        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("500"),
-             QStringLiteral("100"), QStringLiteral("click"), QStringLiteral("3")});
-        QThread::msleep(500);
+        RightClick(QString());
         Keys({QStringLiteral("Down"), QStringLiteral("Return")});
         const QString about = FindWindow(QStringLiteral("About"));
         ASSERT_FALSE(about.isEmpty());
@@ -285,6 +295,28 @@ TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
     ClickAt(TaskButtonCentre(13));
     Keys({QString::number(key[12])});
     expected[13] = key[12];
+
+    // During the test a plain right click opens no menu: Down and Return then only move on to
+    // the next task. With Ctrl held the operator gets the menu and its About box.
+    RightClick(QString());
+    Keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QThread::msleep(1000);
+    EXPECT_TRUE(Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^About$")})
+                    .isEmpty());
+    RightClick(QStringLiteral("ctrl"));
+    Keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    const QString about = FindWindow(QStringLiteral("^About$"));
+    ASSERT_FALSE(about.isEmpty());
+    // Closed, not confirmed: the examination goes on.
+    Focus(about);
+    Keys({QStringLiteral("alt+F4")});
+    ASSERT_TRUE(WaitFor([&] {
+        return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^About$")})
+            .isEmpty();
+    }));
+    Focus(window);
     Keys({QStringLiteral("F1")});
     Screenshot(QStringLiteral("end-screen.png"));
     // No key acts on the end screen.

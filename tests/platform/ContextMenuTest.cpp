@@ -32,9 +32,9 @@ protected:
     }
 
     // A right click as the window system reports it, delivered as the application would.
-    static void RightClick(QWidget* widget) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                widget->mapToGlobal(QPoint(5, 5)));
+    static void RightClick(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                           QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
+        QContextMenuEvent event(reason, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)), modifiers);
         QApplication::sendEvent(widget, &event);
     }
 
@@ -65,6 +65,44 @@ TEST_F(ContextMenuTest, RightClickAnywhereInTheWindowOffersTheItem) {
     EXPECT_EQ(m_delivered, std::vector<int>({1025, 1025}));
 }
 
+TEST_F(ContextMenuTest, WhileGuardedOnlyCtrlOpensTheMenu) {
+    bool guarded = false;
+    ContextMenuCommands::For(&m_window)->Append(1025, kAbout, nullptr);
+    ContextMenuCommands::Of(&m_window)->SetGuard([&guarded] { return guarded; });
+    struct Case {
+        bool Guarded;
+        Qt::KeyboardModifiers Modifiers;
+        QContextMenuEvent::Reason Reason;
+        bool Opens;
+    };
+    const Case cases[] = {
+        {false, Qt::NoModifier, QContextMenuEvent::Mouse, true},
+        {false, Qt::ControlModifier, QContextMenuEvent::Mouse, true},
+        {true, Qt::NoModifier, QContextMenuEvent::Mouse, false},
+        {true, Qt::ShiftModifier | Qt::AltModifier, QContextMenuEvent::Mouse, false},
+        {true, Qt::ControlModifier, QContextMenuEvent::Mouse, true},
+        {true, Qt::ControlModifier | Qt::ShiftModifier, QContextMenuEvent::Mouse, true},
+        // The menu key of the keyboard is held to the same rule.
+        {true, Qt::NoModifier, QContextMenuEvent::Keyboard, false},
+        {true, Qt::ControlModifier, QContextMenuEvent::Keyboard, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Guarded << " " << c.Modifiers.toInt() << " " << c.Reason);
+        guarded = c.Guarded;
+        // Over the edit field too: while guarded, its own menu stays shut as well.
+        for (QWidget* target : {&m_window, static_cast<QWidget*>(m_edit)}) {
+            RightClick(target, c.Modifiers, c.Reason);
+            QWidget* popup = QApplication::activePopupWidget();
+            EXPECT_EQ(popup != nullptr, c.Opens);
+            if (popup != nullptr) {
+                EXPECT_EQ(popup, ContextMenuCommands::Of(&m_window)->Menu());
+                popup->close();
+            }
+        }
+    }
+}
+
 TEST_F(ContextMenuTest, OtherWindowsKeepTheirOwnMenus) {
     ContextMenuCommands::For(&m_window)->Append(1025, kAbout, nullptr);
     RightClick(&m_other);
@@ -73,8 +111,10 @@ TEST_F(ContextMenuTest, OtherWindowsKeepTheirOwnMenus) {
 
 TEST_F(ContextMenuTest, OneMenuPerWindowAndItGoesWithTheWindow) {
     auto* window = new QWidget;
+    EXPECT_EQ(ContextMenuCommands::Of(window), nullptr);
     ContextMenuCommands* commands = ContextMenuCommands::For(window);
     EXPECT_EQ(ContextMenuCommands::For(window), commands);
+    EXPECT_EQ(ContextMenuCommands::Of(window), commands);
     commands->Append(1025, kAbout, nullptr);
     commands->Append(1026, QStringLiteral("x"), nullptr);
     EXPECT_EQ(commands->Menu()->actions().size(), 4);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XKBrules.h>
 
 namespace hokc::test {
 namespace {
@@ -97,6 +99,31 @@ protected:
         return state.locked_group;
     }
 
+    // The configured layouts as the rules names give them, e.g. "us,ru".
+    std::string Layouts() {
+        char* rules = nullptr;
+        XkbRF_VarDefsRec defs{};
+        std::string layouts;
+        if (XkbRF_GetNamesProp(m_display, &rules, &defs) != False && defs.layout != nullptr) {
+            layouts = defs.layout;
+        }
+        for (char* text : {rules, defs.model, defs.layout, defs.variant, defs.options}) {
+            std::free(text);
+        }
+        return layouts;
+    }
+
+    bool LayoutsBecome(const std::string& layouts) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Layouts() != layouts) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     std::pair<int, int> Pointer() {
         Window root = 0;
         Window child = 0;
@@ -166,7 +193,6 @@ TEST_F(X11DesktopTest, KeyboardLayoutLocksTheGroupOfItsLayout) {
         {"ru,us", 0, "00000409", 1},
         {"ru,us", 1, "00000419", 0},
         // Not configured or not known: nothing changes.
-        {"us", 0, "00000419", 0},
         {"de,ru", 0, "00000409", 0},
         {"us,ru", 1, "00000407", 1},
     };
@@ -178,6 +204,38 @@ TEST_F(X11DesktopTest, KeyboardLayoutLocksTheGroupOfItsLayout) {
         LockGroup(c.StartGroup);
         ASSERT_EQ(probe.Ask(std::string("layout ") + c.Identifier), "ok");
         EXPECT_EQ(LockedGroup(), c.Group);
+    }
+}
+
+// Without a Russian group the name field would get Latin letters: one is added while the program
+// runs, and the user's keymap comes back at its end, however it ends.
+TEST_F(X11DesktopTest, ARussianGroupIsAddedForTheProgramsLifetime) {
+    StartServer();
+    struct Case {
+        const char* Layouts;
+        int Signal;  // 0: the program ends normally
+    };
+    const Case cases[] = {{"us", 0}, {"de,us", SIGKILL}, {"us", SIGSEGV}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Layouts) + " " + std::to_string(c.Signal));
+        SetLayouts(c.Layouts);
+        ProbeProcess probe;
+        StartProbe(probe);
+        ASSERT_EQ(probe.Ask("layout 00000409"), "ok");
+        EXPECT_EQ(Layouts(), c.Layouts) << "nothing is added for US English";
+        ASSERT_EQ(probe.Ask("layout 00000419"), "ok");
+        EXPECT_EQ(Layouts(), std::string(c.Layouts) + ",ru");
+        EXPECT_EQ(LockedGroup(), c.Signal == SIGKILL ? 2 : 1);
+        // Asked again (a later examination), the group is found, not added twice.
+        ASSERT_EQ(probe.Ask("layout 00000409"), "ok");
+        ASSERT_EQ(probe.Ask("layout 00000419"), "ok");
+        EXPECT_EQ(Layouts(), std::string(c.Layouts) + ",ru");
+        if (c.Signal == 0) {
+            ASSERT_EQ(probe.Ask("quit"), "ok");
+        } else {
+            ASSERT_TRUE(probe.KillAndWait(c.Signal));
+        }
+        EXPECT_TRUE(LayoutsBecome(c.Layouts));
     }
 }
 

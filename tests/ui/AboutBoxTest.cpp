@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -70,8 +71,9 @@ TEST_F(AboutBoxTest, ControlsShowTheTitleDescriptionVersionAndContacts) {
         }
     }
     EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("WebLabel"))->font().bold());
-    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("Label3"))->height(),
-              3 * QFontMetrics(box->font()).height());
+    // Sized to its text in the form font's stand-in, as in the layout, so that the description
+    // stands under the title's centre.
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("Label3"))->size(), QSize(165, 39));
     EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("AppIcon"))->pixmap().size(), QSize(32, 32));
     // The contact lines name nobody real.
     EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("Label6"))->text(),
@@ -156,6 +158,53 @@ TEST_F(AboutBoxTest, OkDuringTheTestStartsAgainWithTheSameCodeAndName) {
     // The code field is behind the instruction screen: it must not hold the focus.
     EXPECT_NE(FocusedControl(), EditUser());
     EXPECT_TRUE(FocusedControl() == nullptr || FocusedControl()->isVisible());
+}
+
+// The way to the About box, and so to a re-start, is shut to plain right clicks while the
+// examinee reads the instruction or works; the operator holds Ctrl.
+TEST_F(AboutBoxTest, WhileTheExamineeWorksOnlyCtrlRightClickOpensTheMenu) {
+    const auto rightClickOpensMenu = [this](Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, modifiers, QPoint(300, 200));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return false;
+        EXPECT_EQ(menu->actions().constLast()->text(), QStringLiteral("О программе"));
+        menu->close();
+        return true;
+    };
+    const auto check = [&](bool plainOpens) {
+        SCOPED_TRACE(testing::Message() << "phase " << m_window->Exam().GetPhase());
+        EXPECT_EQ(rightClickOpensMenu(Qt::NoModifier), plainOpens);
+        EXPECT_TRUE(rightClickOpensMenu(Qt::ControlModifier));
+        EXPECT_FALSE(m_window->About()->isVisible());
+    };
+    check(true);
+    ChooseAboutItem();
+    ClickOk();
+    check(true);
+    EditUser()->setText(QStringLiteral("K-1"));
+    EditPassword()->setText(QStringLiteral("Петров П.П."));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(m_window->Exam().GetPhase(), phInstruction);
+    check(false);
+    Key(Qt::Key_F1);
+    ASSERT_EQ(m_window->Exam().GetPhase(), phTesting);
+    check(false);
+
+    // Chosen with Ctrl held, the item opens the box as ever.
+    QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, Qt::ControlModifier,
+                      QPoint(300, 200));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->actions().constLast()->trigger();
+    menu->close();
+    EXPECT_TRUE(m_window->About()->isVisible());
+    m_window->About()->hide();
+    EXPECT_EQ(m_window->Exam().GetPhase(), phTesting);
+
+    Key(Qt::Key_F1);
+    ASSERT_EQ(m_window->Exam().GetPhase(), phFinished);
+    check(true);
 }
 
 }  // namespace

@@ -30,7 +30,11 @@ TEST_F(EntryPanelTest, EnterWithAFieldEmptyFocusesTheNameField) {
 TEST_F(EntryPanelTest, EnterWithBothFilledStartsTheExamination) {
     EnterExamineeData(QStringLiteral("K-17"), QStringLiteral("Иванов И.И."));
     m_desktop->ClearCalls();
+    // The screen work of the start takes time; the instruction time starts after it.
+    m_desktop->SetMouseEventHook([this] { m_clock.Advance(25); });
     Key(Qt::Key_Return);
+    EXPECT_EQ(m_window->Exam().TaskMark().MonotonicMs, m_clock.Reading().MonotonicMs);
+    EXPECT_EQ(m_window->Exam().TaskMark().MSec, 25);
 
     EXPECT_EQ(m_window->Exam().GetPhase(), phInstruction);
     EXPECT_EQ(m_window->FrontPanel()->objectName(), QStringLiteral("paInstr"));

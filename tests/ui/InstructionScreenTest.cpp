@@ -224,9 +224,9 @@ TEST_F(InstructionScreenTest, ControlsStandWhereTheFormPutsThem) {
         const int k = b->text().toInt();
         SCOPED_TRACE(k);
         EXPECT_EQ(b->geometry(), QRect(24 + 32 * ((k - 1) % 10), 33 + 32 * ((k - 1) / 10), 28, 26));
-        EXPECT_EQ(b->font().family(), QStringLiteral("System"));
         EXPECT_EQ(b->font().pixelSize(), 21);
         EXPECT_TRUE(b->font().bold());
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 2 * 3, b->width());
         EXPECT_EQ(b->Color(), k == 1 ? kRed : screen->palette().color(QPalette::WindowText));
     }
 }

@@ -9,6 +9,7 @@
 #include "tests/core/ExaminationFixture.h"
 #include "ui/ClassicGroupBox.h"
 #include "ui/PictureView.h"
+#include "ui/ScreenStyle.h"
 #include "ui/SpeedButton.h"
 #include "ui/StatusPanels.h"
 #include "ui/TestScreen.h"
@@ -60,6 +61,7 @@ protected:
     TestScreenTest() {
         clock.Set({{2026, 3, 5, 9, 5, 7, 250}, 1'000'000});
         host.resize(1024, 749);
+        host.setFont(PixelFont("MS Sans Serif", 11, false));  // the main window's font
         screen = new TestScreen(
             exam,
             [this](int task) {
@@ -227,6 +229,10 @@ TEST_F(TestScreenTest, FixedControlsStandWhereTheFormPutsThem) {
     EXPECT_EQ(status->PanelWidth(0), 200);
     EXPECT_EQ(status->PanelWidth(1), 200);
     EXPECT_EQ(status->PanelRect(2).right(), 1023);  // the last panel reaches the right end
+    // Both hints whole within the last panel, inside its 2-pixel text margins.
+    for (const QString& hint : {kAnswerHint, kNextTaskHint})
+        EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(hint),
+                  status->PanelRect(2).width() - 4);
     screen->resize(1280, 900);
     EXPECT_EQ(status->geometry(), QRect(0, 900 - 24, 1280, 24));
 }
@@ -258,9 +264,11 @@ TEST_F(TestScreenTest, AnswerAndTaskButtonsAreMadeAtTheExaminationStart) {
                   QRect(32 * ((task - 1) % 5) + 16, 32 * ((task - 1) / 5) + 25, 28, 26));
         EXPECT_EQ(b->parentWidget(), gbActions);
         EXPECT_EQ(b->text(), QString::number(task));
-        EXPECT_EQ(b->font().family(), QStringLiteral("System"));
+        // "System", or a narrower bold face where that one is too wide: two digits stand clear of
+        // the button's edges.
         EXPECT_EQ(b->font().pixelSize(), 21);
         EXPECT_TRUE(b->font().bold());
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 2 * 3, b->width());
         EXPECT_EQ(b->cursor().shape(), Qt::ArrowCursor);
     }
     EXPECT_EQ(TaskButton(5)->pos(), QPoint(144, 25));

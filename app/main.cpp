@@ -10,6 +10,7 @@
 #include "content/Content.h"
 #include "platform/Desktop.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemDurableFiles.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
 #include "ui/FrameProbe.h"
@@ -54,7 +55,8 @@ int main(int argc, char* argv[]) {
 
     const std::unique_ptr<hokc::Clock> clock = hokc::CreateSystemClock();
     const std::unique_ptr<hokc::RegionalSettings> settings = hokc::CreateSystemRegionalSettings();
-    hokc::ResultsRecorder recorder(ResultsFolder(), *settings);
+    hokc::ResultsRecorder recorder(ResultsFolder(), *settings, hokc::CreateSystemDurableFiles(),
+                                   hokc::Content::BankEdition());
     recorder.RecoverInterrupted(*loaded.Key);
 
     const std::unique_ptr<hokc::Desktop> desktop = hokc::CreateDesktop(&hokc::Content::SoundUrl);

@@ -37,6 +37,7 @@
 #include "content/Content.h"
 #include "platform/Desktop.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemDurableFiles.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
 #include "ui/AboutBox.h"
@@ -173,7 +174,8 @@ public:
         m_clock = CreateSystemClock();
         m_settings = CreateSystemRegionalSettings();
         m_recorder = std::make_unique<ResultsRecorder>(
-            std::filesystem::path(m_folder.path().toStdString()), *m_settings);
+            std::filesystem::path(m_folder.path().toStdString()), *m_settings,
+            CreateSystemDurableFiles(), Content::BankEdition());
         m_desktop = CreateDesktop(&Content::SoundUrl);
         WindowContent content{
             [](int task) { return Content::TaskPicture(task); },

@@ -70,8 +70,12 @@ bool ReadWholeFile(const fs::path& file, std::string& text, bool& missing, std::
     return true;
 }
 
-ResultsFolder::ResultsFolder(fs::path folder, DurableFiles& files, FailureHandler onFailure)
-    : m_folder(std::move(folder)), m_files(files), m_onFailure(std::move(onFailure)) {}
+ResultsFolder::ResultsFolder(fs::path folder, DurableFiles& files, const RegionalSettings& settings,
+                             FailureHandler onFailure)
+    : m_folder(std::move(folder)),
+      m_files(files),
+      m_settings(settings),
+      m_onFailure(std::move(onFailure)) {}
 
 void ResultsFolder::Fail(const fs::path& path, const std::string& reason) {
     if (m_onFailure)
@@ -139,8 +143,10 @@ bool ResultsFolder::EnsureFolder() {
 
 void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::string& code,
                                      const std::vector<std::string>& headerLines,
-                                     const std::string& startLine) {
+                                     const std::string& journalStart) {
     SyncJournal();  // an examination re-started keeps every line of its journal
+    if (m_active)
+        AbandonExamination();
     m_active = true;
     m_report.clear();
     m_journal.clear();
@@ -160,9 +166,9 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
         if (fs::exists(journal, ec))
             continue;  // a journal left behind keeps its name until it is recovered
         std::string error;
-        const std::string_view piece = header;
+        const std::string_view headerPiece = header;
         const DurableFiles::Status status =
-            m_files.Write(report, DurableFiles::Mode::CreateNew, {&piece, 1}, true, error);
+            m_files.Write(report, DurableFiles::Mode::CreateNew, {&headerPiece, 1}, true, error);
         if (status == DurableFiles::Status::Exists)
             continue;
         if (status == DurableFiles::Status::Failed) {
@@ -172,13 +178,27 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
         m_report = report;
         m_journal = journal;
         m_reportOk = true;
-        const std::string first = JournalFileStart();
-        const std::string_view pieces[] = {first, startLine};
-        m_journalOk = Write(journal, DurableFiles::Mode::CreateNew, pieces);
+        const std::string_view piece = journalStart;
+        m_journalOk = Write(journal, DurableFiles::Mode::CreateNew, {&piece, 1});
         SyncFolder();
         return;
     }
     Fail(m_folder, "no free file name for the examination's report");
+}
+
+void ResultsFolder::AbandonExamination() {
+    m_active = false;
+    std::error_code ec;
+    if (m_journal.empty() || !fs::exists(m_journal, ec))
+        return;
+    fs::path abandoned = m_journal;
+    abandoned.replace_extension(AbandonedJournalExtension);
+    fs::rename(m_journal, abandoned, ec);
+    if (ec) {
+        Fail(m_journal, ec.message());
+        return;
+    }
+    SyncFolder();
 }
 
 void ResultsFolder::AppendJournal(std::string line) {
@@ -200,8 +220,7 @@ void ResultsFolder::AppendReport(const std::vector<std::string>& lines) {
 }
 
 void ResultsFolder::FinishExamination(std::string finishLine,
-                                      const std::vector<std::string>& finalLines,
-                                      const std::string& registerRow) {
+                                      const std::vector<std::string>& finalLines, RegisterRow row) {
     if (!m_active)
         return;
     AppendJournal(std::move(finishLine));
@@ -210,7 +229,8 @@ void ResultsFolder::FinishExamination(std::string finishLine,
     m_active = false;
     if (!EnsureFolder())
         return;
-    const bool rowSaved = AppendRegisterRow(registerRow);
+    row.Report = m_report.empty() ? std::string() : PathText(m_report.filename());
+    const bool rowSaved = AppendRegisterRow(row);
     if (m_reportOk && rowSaved && !m_journal.empty())
         Remove(m_journal);
 }
@@ -240,12 +260,21 @@ bool ResultsFolder::RepairRegister() {
     return Write(file, DurableFiles::Mode::Append, {}) && SyncFolder();
 }
 
-bool ResultsFolder::AppendRegisterRow(const std::string& row) {
+bool ResultsFolder::AppendRegisterRow(const RegisterRow& registerRow) {
     if (!RepairRegister())
         return false;
     const fs::path file = m_folder / RegisterFileName;
-    std::error_code ec;
-    const bool fresh = !fs::exists(file, ec) || fs::file_size(file, ec) == 0;
+    std::string existing;
+    bool missing = false;
+    std::string error;
+    if (!ReadWholeFile(file, existing, missing, error)) {
+        Fail(file, error);
+        return false;
+    }
+    if (!UpgradeRegisterHeader(existing))
+        return false;
+    const std::string row = FormatRegisterRow(registerRow, m_settings);
+    const bool fresh = existing.empty();
     const std::string text = fresh ? RegisterHeader() + row : row;
     const std::string_view piece = text;
     if (!Write(file, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
@@ -253,14 +282,44 @@ bool ResultsFolder::AppendRegisterRow(const std::string& row) {
     return !fresh || SyncFolder();
 }
 
-int ResultsFolder::RecoverInterrupted(const AnswerKey& key, const RegionalSettings& settings) {
+// A register of the program's earlier versions: its rows stay as they are, under a header with the
+// three new columns, written to a new file that replaces the old one only when it is whole.
+bool ResultsFolder::UpgradeRegisterHeader(const std::string& text) {
+    std::string_view rest = text;
+    const std::string bom = RegisterHeader().substr(0, 3);
+    if (rest.starts_with(bom))
+        rest.remove_prefix(bom.size());
+    const std::string_view old = OldRegisterHeaderRow();
+    if (!rest.starts_with(old) || rest.substr(old.size(), 2) != "\r\n")
+        return true;
+    rest.remove_prefix(old.size() + 2);
+    const fs::path file = m_folder / RegisterFileName;
+    fs::path fresh = file;
+    fresh += ".new";
+    const std::string header = RegisterHeader();
+    const std::string_view pieces[] = {header, rest};
+    std::error_code ec;
+    fs::remove(fresh, ec);
+    if (!Write(fresh, DurableFiles::Mode::CreateNew, pieces))
+        return false;
+    fs::rename(fresh, file, ec);
+    if (ec) {
+        Fail(file, ec.message());
+        return false;
+    }
+    return SyncFolder();
+}
+
+int ResultsFolder::RecoverInterrupted(const AnswerKey& key) {
     std::error_code ec;
     if (!fs::is_directory(m_folder, ec))
         return 0;
     RepairRegister();
     std::vector<fs::path> journals;
     for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == JournalExtension && it->is_regular_file(ec))
+        const std::string name = PathText(it->path().filename());
+        if (name.ends_with(JournalExtension) && !name.ends_with(AbandonedJournalExtension) &&
+            it->is_regular_file(ec))
             journals.push_back(it->path());
     }
     if (ec) {
@@ -270,14 +329,13 @@ int ResultsFolder::RecoverInterrupted(const AnswerKey& key, const RegionalSettin
     std::sort(journals.begin(), journals.end());
     int recovered = 0;
     for (const fs::path& journal : journals) {
-        if (RecoverJournal(journal, key, settings))
+        if (RecoverJournal(journal, key))
             ++recovered;
     }
     return recovered;
 }
 
-bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key,
-                                   const RegionalSettings& settings) {
+bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key) {
     std::string text;
     bool missing = false;
     std::string error;
@@ -286,7 +344,8 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key
         return false;
     }
     const JournalParse parse = ParseJournal(text, JournalEnd::DropUnfinished);
-    const ReplayOutcome outcome = ReplayJournal(parse.Events, key, settings, true);
+    const ReplayOutcome outcome =
+        ReplayJournal(parse.Events, JournalKey(parse, key), m_settings, true);
     fs::path report = journal;
     report.replace_extension(kReportExtension);
 
@@ -305,9 +364,12 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key
                 Fail(registerFile, error);
                 return false;
             }
-            const RegisterRow& row = outcome.Row;
-            if (!RegisterHasRow(registerText, row.Start, row.Code, row.Name) &&
-                !AppendRegisterRow(FormatRegisterRow(row, settings)))
+            RegisterRow row = outcome.Row;
+            row.Report = PathText(report.filename());
+            row.Edition = parse.Bank ? parse.Bank->Edition : 0;
+            row.Status =
+                outcome.FinishedByReplay ? RegisterStatus::Recovered : RegisterStatus::Finished;
+            if (!RegisterHasRow(registerText, row) && !AppendRegisterRow(row))
                 return false;
         }
     }

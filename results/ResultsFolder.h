@@ -9,12 +9,16 @@
 #include "core/RegionalSettings.h"
 #include "core/TimeMark.h"
 #include "results/DurableFiles.h"
+#include "results/ResultsRegister.h"
 
 namespace hokc {
 
 // The last line of a report completed from its journal.
 inline constexpr std::string_view InterruptedLine =
     "Обследование прервано: восстановлено по журналу";
+// What a re-started examination's journal is renamed to ("<report-name>.abandoned.journal"): kept
+// for an audit, never recovered.
+inline constexpr std::string_view AbandonedJournalExtension = ".abandoned.journal";
 
 // Every file operation on the results folder: the report file, the journal and the register of
 // the examination in progress, the repair of a torn register and the recovery of journals left
@@ -25,31 +29,37 @@ class ResultsFolder {
 public:
     using FailureHandler = std::function<void(const std::filesystem::path&, const std::string&)>;
 
-    ResultsFolder(std::filesystem::path folder, DurableFiles& files, FailureHandler onFailure);
+    ResultsFolder(std::filesystem::path folder, DurableFiles& files,
+                  const RegionalSettings& settings, FailureHandler onFailure);
 
     const std::filesystem::path& Folder() const { return m_folder; }
 
     // A new examination: its report file (a free name from the start time and the code) with the
-    // header lines, and its journal with the start line, both synced.
+    // header lines, and its journal beginning with `journalStart`, both synced. An examination
+    // still running is abandoned: its report keeps the lines it has, its journal is renamed
+    // "<report-name>.abandoned.journal".
     void BeginExamination(const LocalDateTime& start, const std::string& code,
                           const std::vector<std::string>& headerLines,
-                          const std::string& startLine);
+                          const std::string& journalStart);
     // Queues a journal line; it is written and synced by SyncJournal.
     void AppendJournal(std::string line);
     void SyncJournal();
     void AppendReport(const std::vector<std::string>& lines);
-    // The finish: the last journal line, the final report lines, the register row; the journal is
-    // removed once the report and the row are safely on disk.
+    // The finish: the last journal line, the final report lines, the register row (its report
+    // name is filled in here); the journal is removed once the report and the row are safely on
+    // disk.
     void FinishExamination(std::string finishLine, const std::vector<std::string>& finalLines,
-                           const std::string& registerRow);
+                           RegisterRow row);
 
     // Moves a last register row cut off by a crash into results.csv.damaged. False on failure.
     bool RepairRegister();
-    // Appends one row (and the header when the register is new) in one write, synced.
-    bool AppendRegisterRow(const std::string& row);
+    // Appends one row (and the header when the register is new) in one write, synced. A register
+    // written before the report, edition and status columns gets the new header first.
+    bool AppendRegisterRow(const RegisterRow& row);
 
-    // Completes every examination whose journal was left behind; returns how many.
-    int RecoverInterrupted(const AnswerKey& key, const RegionalSettings& settings);
+    // Completes every examination whose journal was left behind by a program that died (neither
+    // finished nor abandoned); returns how many.
+    int RecoverInterrupted(const AnswerKey& key);
 
     // The paths of the examination in progress (empty before the first one).
     const std::filesystem::path& ReportPath() const { return m_report; }
@@ -63,13 +73,15 @@ private:
                     const std::vector<std::string>& lines);
     bool SyncFolder();
     bool Remove(const std::filesystem::path& file);
-    bool RecoverJournal(const std::filesystem::path& journal, const AnswerKey& key,
-                        const RegionalSettings& settings);
+    void AbandonExamination();
+    bool UpgradeRegisterHeader(const std::string& text);
+    bool RecoverJournal(const std::filesystem::path& journal, const AnswerKey& key);
     bool CompleteReport(const std::filesystem::path& report, const std::vector<std::string>& lines);
     void Fail(const std::filesystem::path& path, const std::string& reason);
 
     std::filesystem::path m_folder;
     DurableFiles& m_files;
+    const RegionalSettings& m_settings;
     FailureHandler m_onFailure;
 
     bool m_active = false;

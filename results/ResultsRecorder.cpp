@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/SystemDurableFiles.h"
 #include "results/Journal.h"
 
 namespace hokc {
@@ -13,14 +12,12 @@ constexpr std::size_t kMaxFailuresKept = 10;
 
 }  // namespace
 
-ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings)
-    : ResultsRecorder(std::move(folder), settings, CreateSystemDurableFiles()) {}
-
 ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings,
-                                 std::unique_ptr<DurableFiles> files)
+                                 std::unique_ptr<DurableFiles> files, int bankEdition)
     : m_settings(settings),
       m_files(std::move(files)),
-      m_folder(std::move(folder), *m_files,
+      m_bankEdition(bankEdition),
+      m_folder(std::move(folder), *m_files, settings,
                [this](const std::filesystem::path& path, const std::string& reason) {
                    RecordFailure(path, reason);
                }),
@@ -53,9 +50,12 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_row.Start = event.Reading.Local;
             m_row.Code = event.Code;
             m_row.Name = event.Name;
-            m_writer.Post(
-                [this, start = event.Reading.Local, code = event.Code, lines = TakePendingLines(),
-                 line = std::move(line)] { m_folder.BeginExamination(start, code, lines, line); });
+            m_row.Edition = m_bankEdition;
+            m_writer.Post([this, start = event.Reading.Local, code = event.Code,
+                           lines = TakePendingLines(),
+                           journal = JournalFileStart(m_bankEdition, examination.Key()) + line] {
+                m_folder.BeginExamination(start, code, lines, journal);
+            });
             break;
         }
         case CommandKind::Test:
@@ -69,10 +69,10 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
         case CommandKind::Finish: {
             m_row.Summary = *event.Summary;
             m_row.Tasks = examination.Tasks();
-            m_writer.Post([this, lines = TakePendingLines(), line = std::move(line),
-                           row = FormatRegisterRow(m_row, m_settings)]() mutable {
-                m_folder.FinishExamination(std::move(line), lines, row);
-            });
+            m_writer.Post(
+                [this, lines = TakePendingLines(), line = std::move(line), row = m_row]() mutable {
+                    m_folder.FinishExamination(std::move(line), lines, std::move(row));
+                });
             break;
         }
         default:
@@ -85,7 +85,7 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
 
 int ResultsRecorder::RecoverInterrupted(const AnswerKey& key) {
     int recovered = 0;
-    m_writer.Post([&] { recovered = m_folder.RecoverInterrupted(key, m_settings); });
+    m_writer.Post([&] { recovered = m_folder.RecoverInterrupted(key); });
     m_writer.Wait();
     return recovered;
 }

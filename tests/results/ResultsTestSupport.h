@@ -28,6 +28,9 @@ namespace hokc::testing {
 
 namespace fs = std::filesystem;
 
+// The item bank edition the tests hand the recorder: any number the program's bank does not use.
+inline constexpr int TestEdition = 7;
+
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
@@ -154,14 +157,39 @@ inline CommandResult RunCommand(const std::string& command, const fs::path& fold
     return result;
 }
 
+// A fake clock that can move on by `TickMs` at every reading, so that the readings of one command
+// differ, and whose time of day can be set back or forward while the monotonic count runs on.
+class TickingClock final : public Clock {
+public:
+    ClockReading Now() override {
+        const ClockReading reading = m_clock.Reading();
+        m_clock.Advance(TickMs);
+        return reading;
+    }
+    void Set(const ClockReading& reading) { m_clock.Set(reading); }
+    void Advance(std::int64_t ms) { m_clock.Advance(ms); }
+    // The time of day jumps by `ms`; the monotonic count does not.
+    void Jump(std::int64_t ms) {
+        ManualClock shifted = m_clock;
+        shifted.Advance(ms);
+        m_clock.Set({shifted.Reading().Local, m_clock.Reading().MonotonicMs});
+    }
+
+    std::int64_t TickMs = 0;
+
+private:
+    ManualClock m_clock;
+};
+
 // An examination with its recorder on a fake clock, as the window wires them.
 class LiveExamination {
 public:
     LiveExamination(const fs::path& folder, const RegionalSettings& settings,
                     std::unique_ptr<DurableFiles> files = nullptr)
         : settings(settings),
-          recorder(files ? std::make_unique<ResultsRecorder>(folder, settings, std::move(files))
-                         : std::make_unique<ResultsRecorder>(folder, settings)) {
+          recorder(std::make_unique<ResultsRecorder>(
+              folder, settings, files ? std::move(files) : CreateSystemDurableFiles(),
+              TestEdition)) {
         clock.Set({{2026, 3, 5, 9, 5, 7, 250}, 1'000'000});
         recorder->Attach(exam, log);
         exam.EnterExamineeMode();
@@ -175,7 +203,8 @@ public:
     // A test with answers changed, visits repeated, the task button released and pressed again,
     // a wrap from task 60 to task 1 and the 20-minute count, from the instruction screen to the
     // finish (or `steps` commands short of it, with `finish` false).
-    void RunTest(int steps = 150, bool finish = true, unsigned seed = 17) {
+    void RunTest(int steps = 150, bool finish = true, unsigned seed = 17,
+                 const std::function<void(int step)>& onStep = nullptr) {
         Wait(83'450);
         exam.StartTest();
         std::uint32_t state = seed;
@@ -207,6 +236,8 @@ public:
             if (step == steps / 2) {
                 exam.CountN20();
             }
+            if (onStep)
+                onStep(step);
         }
         if (finish) {
             Wait(1'234);
@@ -214,7 +245,7 @@ public:
         }
     }
 
-    ManualClock clock;
+    TickingClock clock;
     const RegionalSettings& settings;
     ResultsLog log;
     AnswerKey key = TestKey();

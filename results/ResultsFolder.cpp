@@ -178,8 +178,18 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
         m_report = report;
         m_journal = journal;
         m_reportOk = true;
+        // Created and locked before anything is in it: another program's recovery that comes
+        // first finds an empty file and leaves it.
+        const DurableFiles::Status locked =
+            m_files.Lock(journal, DurableFiles::LockMode::CreateNew, m_journalFile, error);
+        if (locked != DurableFiles::Status::Ok) {
+            Fail(journal, error.empty() ? "the file is already there" : error);
+            return;
+        }
         const std::string_view piece = journalStart;
-        m_journalOk = Write(journal, DurableFiles::Mode::CreateNew, {&piece, 1});
+        m_journalOk = m_journalFile->Append({&piece, 1}, error);
+        if (!m_journalOk)
+            Fail(journal, error);
         SyncFolder();
         return;
     }
@@ -189,16 +199,16 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
 void ResultsFolder::AbandonExamination() {
     m_active = false;
     std::error_code ec;
-    if (m_journal.empty() || !fs::exists(m_journal, ec))
-        return;
-    fs::path abandoned = m_journal;
-    abandoned.replace_extension(AbandonedJournalExtension);
-    fs::rename(m_journal, abandoned, ec);
-    if (ec) {
-        Fail(m_journal, ec.message());
-        return;
+    if (m_journalFile && fs::exists(m_journal, ec)) {
+        fs::path abandoned = m_journal;
+        abandoned.replace_extension(AbandonedJournalExtension);
+        fs::rename(m_journal, abandoned, ec);
+        if (ec)
+            Fail(m_journal, ec.message());
+        else
+            SyncFolder();
     }
-    SyncFolder();
+    m_journalFile.reset();
 }
 
 void ResultsFolder::AppendJournal(std::string line) {
@@ -210,7 +220,23 @@ void ResultsFolder::SyncJournal() {
     if (m_journalQueue.empty())
         return;
     std::vector<std::string_view> pieces(m_journalQueue.begin(), m_journalQueue.end());
-    m_journalOk = Write(m_journal, DurableFiles::Mode::Append, pieces);
+    std::string error;
+    std::uint64_t size = 0;
+    m_journalOk =
+        m_journalFile && m_journalFile->Size(size, error) && m_journalFile->Append(pieces, error);
+    if (!m_journalOk) {
+        Fail(m_journal, error);
+        // A journal is a true beginning of the commands or nothing: what a failed write left is
+        // cut off again where possible.
+        std::string ignored;
+        if (m_journalFile)
+            m_journalFile->Truncate(size, ignored);
+    }
+    std::error_code ec;
+    if (m_journalOk && !fs::exists(m_journal, ec)) {
+        m_journalOk = false;
+        Fail(m_journal, "the file was removed");
+    }
     m_journalQueue.clear();
 }
 
@@ -233,60 +259,82 @@ void ResultsFolder::FinishExamination(std::string finishLine,
     const bool rowSaved = AppendRegisterRow(row);
     if (m_reportOk && rowSaved && !m_journal.empty())
         Remove(m_journal);
+    m_journalFile.reset();
 }
 
 bool ResultsFolder::RepairRegister() {
+    return UpdateRegister(nullptr, false);
+}
+
+bool ResultsFolder::AppendRegisterRow(const RegisterRow& row, bool unlessPresent) {
+    return UpdateRegister(&row, unlessPresent);
+}
+
+// Everything under the register's lock, so that two programs never interleave: the repair of a
+// torn last row, the new header of an old register, the check for the row and its append.
+bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent) {
     const fs::path file = m_folder / RegisterFileName;
-    std::string text;
-    bool missing = false;
+    std::error_code ec;
+    if (!row && !fs::exists(file, ec))
+        return true;
+    std::unique_ptr<LockedFile> locked;
     std::string error;
-    if (!ReadWholeFile(file, text, missing, error)) {
+    const DurableFiles::Status status = m_files.Lock(
+        file, row ? DurableFiles::LockMode::OpenOrCreate : DurableFiles::LockMode::Open, locked,
+        error);
+    if (status == DurableFiles::Status::Missing)
+        return true;
+    if (status != DurableFiles::Status::Ok) {
+        Fail(file, error);
+        return false;
+    }
+    std::string text;
+    if (!locked->ReadAll(text, error)) {
         Fail(file, error);
         return false;
     }
     const std::size_t complete = CompleteRecordsLength(text);
-    if (missing || complete == text.size())
+    if (complete != text.size()) {
+        const std::string tail = text.substr(complete) + "\r\n";
+        const std::string_view piece = tail;
+        if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend,
+                   {&piece, 1}))
+            return false;
+        if (!locked->Truncate(complete, error)) {
+            Fail(file, error);
+            return false;
+        }
+        text.resize(complete);
+    }
+    if (!row)
         return true;
-    const std::string tail = text.substr(complete) + "\r\n";
-    const std::string_view piece = tail;
-    if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
+    if (!UpgradeRegisterHeader(locked, text))
         return false;
-    std::error_code ec;
-    fs::resize_file(file, complete, ec);
-    if (ec) {
-        Fail(file, ec.message());
-        return false;
-    }
-    return Write(file, DurableFiles::Mode::Append, {}) && SyncFolder();
-}
+    if (unlessPresent && RegisterHasRow(text, *row))
+        return true;
 
-bool ResultsFolder::AppendRegisterRow(const RegisterRow& registerRow) {
-    if (!RepairRegister())
-        return false;
-    const fs::path file = m_folder / RegisterFileName;
-    std::string existing;
-    bool missing = false;
-    std::string error;
-    if (!ReadWholeFile(file, existing, missing, error)) {
+    const bool fresh = text.empty();
+    const std::string rowText =
+        (fresh ? RegisterHeader() : std::string()) + FormatRegisterRow(*row, m_settings);
+    const std::string_view piece = rowText;
+    if (!locked->Append({&piece, 1}, error)) {
         Fail(file, error);
+        // A row cut off by a full disk would read as a whole row with a wrong last value.
+        std::string ignored;
+        if (!locked->Truncate(text.size(), ignored))
+            Fail(file, ignored);
         return false;
     }
-    if (!UpgradeRegisterHeader(existing))
-        return false;
-    const std::string row = FormatRegisterRow(registerRow, m_settings);
-    const bool fresh = existing.empty();
-    const std::string text = fresh ? RegisterHeader() + row : row;
-    const std::string_view piece = text;
-    if (!Write(file, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
-        return false;
     return !fresh || SyncFolder();
 }
 
 // A register of the program's earlier versions: its rows stay as they are, under a header with the
-// three new columns, written to a new file that replaces the old one only when it is whole.
-bool ResultsFolder::UpgradeRegisterHeader(const std::string& text) {
+// three new columns, written to a new file (locked before it takes the old one's place) that
+// replaces the old one only when it is whole.
+bool ResultsFolder::UpgradeRegisterHeader(std::unique_ptr<LockedFile>& locked, std::string& text) {
     std::string_view rest = text;
-    const std::string bom = RegisterHeader().substr(0, 3);
+    const std::string header = RegisterHeader();
+    const std::string_view bom = std::string_view(header).substr(0, 3);
     if (rest.starts_with(bom))
         rest.remove_prefix(bom.size());
     const std::string_view old = OldRegisterHeaderRow();
@@ -296,17 +344,28 @@ bool ResultsFolder::UpgradeRegisterHeader(const std::string& text) {
     const fs::path file = m_folder / RegisterFileName;
     fs::path fresh = file;
     fresh += ".new";
-    const std::string header = RegisterHeader();
-    const std::string_view pieces[] = {header, rest};
     std::error_code ec;
-    fs::remove(fresh, ec);
-    if (!Write(fresh, DurableFiles::Mode::CreateNew, pieces))
+    fs::remove(fresh, ec);  // left by a crash: nobody else makes it without the register's lock
+    std::unique_ptr<LockedFile> upgraded;
+    std::string error;
+    const std::string_view pieces[] = {header, rest};
+    if (m_files.Lock(fresh, DurableFiles::LockMode::CreateNew, upgraded, error) !=
+            DurableFiles::Status::Ok ||
+        !upgraded->Append(pieces, error)) {
+        Fail(fresh, error);
+        upgraded.reset();
+        fs::remove(fresh, ec);
         return false;
+    }
     fs::rename(fresh, file, ec);
     if (ec) {
         Fail(file, ec.message());
+        upgraded.reset();
+        fs::remove(fresh, ec);
         return false;
     }
+    text = header + std::string(rest);
+    locked = std::move(upgraded);
     return SyncFolder();
 }
 
@@ -329,21 +388,34 @@ int ResultsFolder::RecoverInterrupted(const AnswerKey& key) {
     std::sort(journals.begin(), journals.end());
     int recovered = 0;
     for (const fs::path& journal : journals) {
-        if (RecoverJournal(journal, key))
+        // A journal another program holds is an examination still running there.
+        std::unique_ptr<LockedFile> locked;
+        std::string error;
+        const DurableFiles::Status status =
+            m_files.Lock(journal, DurableFiles::LockMode::TryOpen, locked, error);
+        if (status == DurableFiles::Status::Failed)
+            Fail(journal, error);
+        if (status == DurableFiles::Status::Ok && RecoverJournal(journal, *locked, key))
             ++recovered;
     }
     return recovered;
 }
 
-bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key) {
+bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
+                                   const AnswerKey& key) {
     std::string text;
-    bool missing = false;
     std::string error;
-    if (!ReadWholeFile(journal, text, missing, error)) {
+    if (!file.ReadAll(text, error)) {
         Fail(journal, error);
         return false;
     }
     const JournalParse parse = ParseJournal(text, JournalEnd::DropUnfinished);
+    const bool started =
+        std::any_of(parse.Events.begin(), parse.Events.end(),
+                    [](const JournalEvent& e) { return e.Kind == JournalEventKind::Start; });
+    // Nothing to recover yet: it may be one another program has just made and not yet written.
+    if (parse.Ok && !started)
+        return false;
     const ReplayOutcome outcome =
         ReplayJournal(parse.Events, JournalKey(parse, key), m_settings, true);
     fs::path report = journal;
@@ -356,20 +428,12 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key
         if (!CompleteReport(report, lines))
             return false;
         if (outcome.Finished) {
-            if (!RepairRegister())
-                return false;
-            const fs::path registerFile = m_folder / RegisterFileName;
-            std::string registerText;
-            if (!ReadWholeFile(registerFile, registerText, missing, error)) {
-                Fail(registerFile, error);
-                return false;
-            }
             RegisterRow row = outcome.Row;
             row.Report = PathText(report.filename());
             row.Edition = parse.Bank ? parse.Bank->Edition : 0;
             row.Status =
                 outcome.FinishedByReplay ? RegisterStatus::Recovered : RegisterStatus::Finished;
-            if (!RegisterHasRow(registerText, row) && !AppendRegisterRow(row))
+            if (!AppendRegisterRow(row, true))
                 return false;
         }
     }

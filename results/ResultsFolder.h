@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ inline constexpr std::string_view AbandonedJournalExtension = ".abandoned.journa
 
 // Every file operation on the results folder: the report file, the journal and the register of
 // the examination in progress, the repair of a torn register and the recovery of journals left
-// behind. Used from one thread at a time. A failure is handed to `onFailure` (the path and the
+// behind. Used from one thread at a time; other programs may share the folder: a running
+// examination's journal is locked, so their recovery leaves it alone, and the register is only
+// changed under its lock. A failure is handed to `onFailure` (the path and the
 // system's reason) and never thrown; the files of an examination are then no longer written, so
 // that each stays a true beginning of its text.
 class ResultsFolder {
@@ -53,9 +56,11 @@ public:
 
     // Moves a last register row cut off by a crash into results.csv.damaged. False on failure.
     bool RepairRegister();
-    // Appends one row (and the header when the register is new) in one write, synced. A register
-    // written before the report, edition and status columns gets the new header first.
-    bool AppendRegisterRow(const RegisterRow& row);
+    // Appends one row (and the header when the register is new) in one write, synced; a write
+    // that fails is cut off again. A register written before the report, edition and status
+    // columns gets the new header first. With `unlessPresent`, a row already there is not
+    // written again.
+    bool AppendRegisterRow(const RegisterRow& row, bool unlessPresent = false);
 
     // Completes every examination whose journal was left behind by a program that died (neither
     // finished nor abandoned); returns how many.
@@ -74,8 +79,10 @@ private:
     bool SyncFolder();
     bool Remove(const std::filesystem::path& file);
     void AbandonExamination();
-    bool UpgradeRegisterHeader(const std::string& text);
-    bool RecoverJournal(const std::filesystem::path& journal, const AnswerKey& key);
+    bool UpdateRegister(const RegisterRow* row, bool unlessPresent);
+    bool UpgradeRegisterHeader(std::unique_ptr<LockedFile>& file, std::string& text);
+    bool RecoverJournal(const std::filesystem::path& journal, LockedFile& file,
+                        const AnswerKey& key);
     bool CompleteReport(const std::filesystem::path& report, const std::vector<std::string>& lines);
     void Fail(const std::filesystem::path& path, const std::string& reason);
 
@@ -89,6 +96,7 @@ private:
     std::filesystem::path m_journal;
     bool m_reportOk = false;
     bool m_journalOk = false;
+    std::unique_ptr<LockedFile> m_journalFile;  // open and locked while the examination runs
     std::vector<std::string> m_journalQueue;
 };
 

@@ -111,7 +111,9 @@ TEST_F(Recorder, ReStartAbandonsTheExaminationInProgress) {
     live.recorder->Flush();
     EXPECT_EQ(FilesIn(folder, ".journal").size(), 3u);  // two abandoned, one running
     ResultsRecorder next(folder, russian, CreateSystemDurableFiles(), TestEdition);
-    EXPECT_EQ(next.RecoverInterrupted(live.key), 1) << "only the one still running";
+    EXPECT_EQ(next.RecoverInterrupted(live.key), 0) << "the running one is left alone";
+    live.recorder.reset();  // the program ends mid-examination
+    EXPECT_EQ(next.RecoverInterrupted(live.key), 1) << "only the one that was running";
     EXPECT_EQ(ReadText(first), JoinLines({lines.begin(), lines.begin() + 3}));
     EXPECT_EQ(ParseCsv(ReadText(folder / "results.csv"), ';').size(), 3u);
     EXPECT_EQ(FilesIn(folder, ".journal").size(), 2u) << "the abandoned ones stay";

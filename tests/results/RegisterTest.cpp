@@ -218,6 +218,33 @@ TEST_F(Register, ATornLastRowIsMovedAsideAndTheNextRowAppendsCleanly) {
     }
 }
 
+// A full disk during the append: the half row that reached the file is cut off again, so the
+// register is as it was; the next start finishes the examination from its journal.
+TEST_F(Register, AFailedAppendLeavesTheRegisterAsItWas) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    auto files = std::make_unique<FaultyFiles>();
+    FaultyFiles& faults = *files;
+    LiveExamination live(folder, russian, std::move(files));
+    live.Start("1", "Первый");
+    live.RunTest(10);
+    live.recorder->Flush();
+    const std::string before = ReadText(file);
+    faults.SetFault([](const fs::path& f) { return f.filename() == "results.csv"; });
+    live.Start("2", "Второй");
+    live.RunTest(10);
+    EXPECT_TRUE(live.recorder->HasUnsavedResults());
+    EXPECT_EQ(ReadText(file), before);
+    faults.SetFault(nullptr);
+
+    LiveExamination next(folder, russian);
+    EXPECT_EQ(next.recorder->RecoverInterrupted(next.key), 1);
+    const auto rows = ReadRfc4180(ReadText(file));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][1], "2");
+    EXPECT_EQ(rows[2][133], "finished");
+    EXPECT_FALSE(fs::exists(folder / "results.csv.damaged"));
+}
+
 TEST_F(Register, ATornRegisterIsRepairedBeforeTheNextRowInTheSameSession) {
     const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
     LiveExamination live(folder, russian);

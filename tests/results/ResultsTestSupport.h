@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,7 +98,8 @@ inline std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& 
 // The system's files, with faults on demand and a copy of every byte written to a journal.
 class FaultyFiles final : public DurableFiles {
 public:
-    // A write to a file for which this says true fails with "No space left on device".
+    // A write to a file for which this says true fails with "No space left on device"; through a
+    // locked file, after half of its first piece reached the file, as a full disk leaves it.
     using Fault = std::function<bool(const fs::path& file)>;
 
     Status Write(const fs::path& file, Mode mode, std::span<const std::string_view> pieces,
@@ -108,14 +110,19 @@ public:
             return Status::Failed;
         }
         const Status status = m_system->Write(file, mode, pieces, sync, error);
-        if (status == Status::Ok && file.extension() == ".journal") {
-            for (std::string_view piece : pieces)
-                m_journals[file.filename().string()] += piece;
-        }
+        if (status == Status::Ok)
+            Tap(file, pieces);
         return status;
     }
     bool SyncFolder(const fs::path& folder, std::string& error) override {
         return m_system->SyncFolder(folder, error);
+    }
+    Status Lock(const fs::path& file, LockMode mode, std::unique_ptr<LockedFile>& locked,
+                std::string& error) override {
+        const Status status = m_system->Lock(file, mode, locked, error);
+        if (status == Status::Ok)
+            locked = std::make_unique<Locked>(*this, file, std::move(locked));
+        return status;
     }
 
     void SetFault(Fault fault) {
@@ -132,6 +139,48 @@ public:
     }
 
 private:
+    class Locked final : public LockedFile {
+    public:
+        Locked(FaultyFiles& owner, fs::path file, std::unique_ptr<LockedFile> system)
+            : m_owner(owner), m_file(std::move(file)), m_system(std::move(system)) {}
+        bool Size(std::uint64_t& size, std::string& error) override {
+            return m_system->Size(size, error);
+        }
+        bool ReadAll(std::string& text, std::string& error) override {
+            return m_system->ReadAll(text, error);
+        }
+        bool Append(std::span<const std::string_view> pieces, std::string& error) override {
+            std::lock_guard lock(m_owner.m_mutex);
+            if (m_owner.m_fault && m_owner.m_fault(m_file)) {
+                if (!pieces.empty()) {
+                    const std::string_view half = pieces[0].substr(0, pieces[0].size() / 2);
+                    m_system->Append({&half, 1}, error);
+                }
+                error = "No space left on device";
+                return false;
+            }
+            if (!m_system->Append(pieces, error))
+                return false;
+            m_owner.Tap(m_file, pieces);
+            return true;
+        }
+        bool Truncate(std::uint64_t length, std::string& error) override {
+            return m_system->Truncate(length, error);
+        }
+
+    private:
+        FaultyFiles& m_owner;
+        fs::path m_file;
+        std::unique_ptr<LockedFile> m_system;
+    };
+
+    void Tap(const fs::path& file, std::span<const std::string_view> pieces) {
+        if (file.extension() == ".journal") {
+            for (std::string_view piece : pieces)
+                m_journals[file.filename().string()] += piece;
+        }
+    }
+
     mutable std::mutex m_mutex;
     std::unique_ptr<DurableFiles> m_system = CreateSystemDurableFiles();
     Fault m_fault;

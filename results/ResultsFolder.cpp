@@ -1,10 +1,13 @@
 #include "results/ResultsFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "core/Clock.h"
+#include "core/Report.h"
 #include "results/Csv.h"
 #include "results/Journal.h"
 #include "results/JournalReplay.h"
@@ -421,7 +424,20 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
     fs::path report = journal;
     report.replace_extension(kReportExtension);
 
-    if (outcome.Started) {
+    // A journal cut short (a full disk) of an examination that did finish: its register row has
+    // every answer, and the report is completed from it.
+    std::optional<RegisterRow> registered;
+    if (outcome.FinishedByReplay) {
+        std::string registerText;
+        bool missing = false;
+        if (ReadWholeFile(m_folder / RegisterFileName, registerText, missing, error))
+            registered = FindRegisterRow(registerText, PathText(report.filename()));
+    }
+    if (outcome.Started && registered) {
+        if (!CompleteReport(report,
+                            CompletedFromRow(parse, outcome, *registered, JournalKey(parse, key))))
+            return false;
+    } else if (outcome.Started) {
         std::vector<std::string> lines = outcome.Lines;
         if (!outcome.Finished || outcome.FinishedByReplay)
             lines.emplace_back(InterruptedLine);
@@ -452,6 +468,31 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
         return false;
     }
     return outcome.Started;
+}
+
+std::vector<std::string> ResultsFolder::CompletedFromRow(const JournalParse& parse,
+                                                         const ReplayOutcome& outcome,
+                                                         const RegisterRow& row,
+                                                         const AnswerKey& key) const {
+    constexpr std::size_t kFinalLines = 64;
+    std::vector<std::string> lines(outcome.Lines.begin(),
+                                   outcome.Lines.end() - std::ptrdiff_t(kFinalLines));
+    // The finish time is not in the row: the test's start and its length give it to the second.
+    ManualClock clock;
+    for (const JournalEvent& event : parse.Events) {
+        if (event.Kind == JournalEventKind::Test && !event.Readings.empty())
+            clock.Set(event.Readings.front());
+        else if (event.Kind == JournalEventKind::Test)
+            clock.Set({event.Time, 0});
+    }
+    clock.Advance(std::llround(row.Summary.TestMinutes * 60'000.0));
+    ResultsLog log;
+    std::int32_t n20 = row.Summary.N20;
+    WriteFinalReport(log, m_settings, clock.Reading().Local, row.Tasks, key, n20,
+                     row.Summary.TestMinutes);
+    lines.insert(lines.end(), log.Lines().begin(), log.Lines().end());
+    lines.emplace_back(CompletedFromRegisterLine);
+    return lines;
 }
 
 bool ResultsFolder::CompleteReport(const fs::path& report, const std::vector<std::string>& lines) {

@@ -10,6 +10,8 @@
 #include "core/RegionalSettings.h"
 #include "core/TimeMark.h"
 #include "results/DurableFiles.h"
+#include "results/Journal.h"
+#include "results/JournalReplay.h"
 #include "results/ResultsRegister.h"
 
 namespace hokc {
@@ -17,6 +19,10 @@ namespace hokc {
 // The last line of a report completed from its journal.
 inline constexpr std::string_view InterruptedLine =
     "Обследование прервано: восстановлено по журналу";
+// The last line of the report of a finished examination whose journal was cut short (a full
+// disk): its final lines come from its register row (times rounded to the millisecond there).
+inline constexpr std::string_view CompletedFromRegisterLine =
+    "Обследование завершено: отчёт дополнен по реестру results.csv";
 // What a re-started examination's journal is renamed to ("<report-name>.abandoned.journal"): kept
 // for an audit, never recovered.
 inline constexpr std::string_view AbandonedJournalExtension = ".abandoned.journal";
@@ -83,6 +89,9 @@ private:
     bool UpgradeRegisterHeader(std::unique_ptr<LockedFile>& file, std::string& text);
     bool RecoverJournal(const std::filesystem::path& journal, LockedFile& file,
                         const AnswerKey& key);
+    std::vector<std::string> CompletedFromRow(const JournalParse& parse,
+                                              const ReplayOutcome& outcome, const RegisterRow& row,
+                                              const AnswerKey& key) const;
     bool CompleteReport(const std::filesystem::path& report, const std::vector<std::string>& lines);
     void Fail(const std::filesystem::path& path, const std::string& reason);
 

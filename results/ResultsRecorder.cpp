@@ -94,6 +94,10 @@ void ResultsRecorder::Flush() const {
     m_writer.Wait();
 }
 
+bool ResultsRecorder::WaitUntilWritten(std::chrono::milliseconds timeout) const {
+    return m_writer.WaitFor(timeout);
+}
+
 bool ResultsRecorder::HasUnsavedResults() const {
     Flush();
     std::lock_guard lock(m_failureMutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,8 @@ public:
     bool SaveReportTo(const std::filesystem::path& file) const;
     // Returns when everything handed to the writer so far is on disk or has failed.
     void Flush() const;
+    // The same, giving up after `timeout`; true when everything is written.
+    bool WaitUntilWritten(std::chrono::milliseconds timeout) const;
 
     void CommandRan(const Examination& examination, const ExaminationEvent& event) override;
 

@@ -1,5 +1,6 @@
 #include "results/ResultsRegister.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/NumberFormat.h"
@@ -112,8 +113,48 @@ std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& se
     return w.Finish();
 }
 
+namespace {
+
+constexpr std::size_t kReportColumn = 11 + 2 * TaskCount;
+
+template <typename T>
+bool ParseField(std::string text, T& value) {
+    for (char& c : text) {
+        if (c == ',')
+            c = '.';
+    }
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::optional<RegisterRow> FindRegisterRow(std::string_view registerText, std::string_view report) {
+    for (const std::vector<std::string>& record : ParseCsv(registerText, RegisterSeparator)) {
+        if (record.size() <= kReportColumn || record[kReportColumn] != report)
+            continue;
+        RegisterRow row;
+        row.Report = std::string(report);
+        ScoreSummary& s = row.Summary;
+        bool ok = ParseField(record[3], row.InstructionSeconds) &&
+                  ParseField(record[4], s.TestMinutes) && ParseField(record[5], s.N20) &&
+                  ParseField(record[6], s.CorrectCount) && ParseField(record[7], s.AnsweredCount) &&
+                  ParseField(record[8], s.MeanTime) && ParseField(record[9], s.TimeSD) &&
+                  ParseField(record[10], s.TimeV);
+        for (int task = 0; ok && task < TaskCount; ++task) {
+            TaskRecord& t = row.Tasks[std::size_t(task)];
+            ok = ParseField(record[std::size_t(11 + task)], t.Answer) &&
+                 ParseField(record[std::size_t(11 + TaskCount + task)], t.Time) &&
+                 (t.Answer == -1 || (t.Answer >= 1 && t.Answer <= OptionCount(task + 1)));
+        }
+        if (ok)
+            return row;
+    }
+    return std::nullopt;
+}
+
 bool RegisterHasRow(std::string_view registerText, const RegisterRow& row) {
-    constexpr std::size_t kReportColumn = 11 + 2 * TaskCount;
     const std::string startText = IsoDateTime(row.Start);
     const std::string codeText = SpreadsheetText(row.Code);
     const std::string nameText = SpreadsheetText(row.Name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,9 @@ std::string SpreadsheetText(std::string_view text);
 // Whether the register already holds the row of the examination whose report file is `report`.
 // A row written before the report column is matched by its start second, code and name.
 bool RegisterHasRow(std::string_view registerText, const RegisterRow& row);
+
+// The figures and the tasks' answers and times of the row whose report file is `report`, read
+// back (numbers as written, with a point or a comma); nothing when there is no such whole row.
+std::optional<RegisterRow> FindRegisterRow(std::string_view registerText, std::string_view report);
 
 }  // namespace hokc

@@ -218,6 +218,49 @@ TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
     }
 }
 
+// A full disk cut the journal short mid-test and the report at the finish, but the register row
+// was written: the report is completed from the row, with every answer, and not called
+// interrupted.
+TEST_F(Recovery, AJournalCutShortOfAFinishedExaminationIsCompletedFromItsRow) {
+    {
+        auto files = std::make_unique<FaultyFiles>();
+        FaultyFiles& faults = *files;
+        LiveExamination live(folder, russian, std::move(files));
+        live.Start();
+        live.RunTest(15, false);
+        live.recorder->Flush();
+        faults.SetFault([](const fs::path& f) { return f.extension() == ".journal"; });
+        live.RunTest(25, false, 3);
+        live.recorder->Flush();
+        faults.SetFault([](const fs::path& f) { return f.extension() != ".csv"; });
+        live.exam.NextTask();
+        live.exam.FinishTest();
+        live.recorder->Flush();
+        faults.SetFault(nullptr);
+    }
+    const std::string registerText = ReadText(folder / "results.csv");
+    EXPECT_EQ(Recover(), 1);
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(ReadText(folder / "results.csv"), registerText) << "no second row";
+    EXPECT_TRUE(FilesIn(folder, ".journal").empty());
+
+    // The same examination with its files whole.
+    LiveExamination reference(temp / "reference", russian);
+    reference.Start();
+    reference.RunTest(15, false);
+    reference.RunTest(25, false, 3);
+    reference.exam.NextTask();
+    reference.exam.FinishTest();
+    std::vector<std::string> expected = reference.log.Lines();
+    expected.emplace_back(CompletedFromRegisterLine);
+    std::vector<std::string> lines = SplitLines(ReadText(FilesIn(folder, ".txt").at(0)));
+    ASSERT_EQ(lines.size(), 68u);
+    // The finish time is worked out from the test's start and length, to within a second.
+    EXPECT_TRUE(lines[3].starts_with("Окончание теста: ")) << lines[3];
+    lines[3] = expected[3];
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(Recovery, ADamagedJournalGivesWhatPrecedesTheDamageAndIsKept) {
     Interrupted(40);
     const fs::path journal = FilesIn(folder, ".journal").at(0);

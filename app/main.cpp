@@ -10,6 +10,7 @@
 #include "content/Content.h"
 #include "platform/Desktop.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemDurableFiles.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
 #include "sheet/ExaminationSheet.h"
@@ -55,7 +56,8 @@ int main(int argc, char* argv[]) {
 
     const std::unique_ptr<hokc::Clock> clock = hokc::CreateSystemClock();
     const std::unique_ptr<hokc::RegionalSettings> settings = hokc::CreateSystemRegionalSettings();
-    hokc::ResultsRecorder recorder(ResultsFolder(), *settings);
+    hokc::ResultsRecorder recorder(ResultsFolder(), *settings, hokc::CreateSystemDurableFiles(),
+                                   hokc::Content::BankEdition());
     // Each completed examination also gets its printable sheet, drawn on the writer thread.
     recorder.SetSheetWriter([edition = std::to_string(hokc::Content::BankEdition())](
                                 const hokc::CompletedExamination& done) {

@@ -8,6 +8,7 @@
 
 #include "core/Clock.h"
 #include "core/Examination.h"
+#include "platform/SystemDurableFiles.h"
 #include "results/ResultsRecorder.h"
 
 namespace hokc {
@@ -26,7 +27,8 @@ struct Recorded {
     explicit Recorded(bool attach) {
         std::random_device random;
         folder = fs::temp_directory_path() / ("hokc-bench-" + std::to_string(random()));
-        recorder = std::make_unique<ResultsRecorder>(folder, settings);
+        recorder =
+            std::make_unique<ResultsRecorder>(folder, settings, CreateSystemDurableFiles(), 1);
         if (attach)
             recorder->Attach(exam, log);
         clock.Set({{2026, 3, 5, 9, 0, 0, 0}, 0});

@@ -39,6 +39,7 @@
 #include "content/Content.h"
 #include "platform/Desktop.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemDurableFiles.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
 #include "sheet/ExaminationSheet.h"
@@ -194,7 +195,8 @@ public:
         m_clock = CreateSystemClock();
         m_settings = CreateSystemRegionalSettings();
         m_recorder = std::make_unique<ResultsRecorder>(
-            std::filesystem::path(m_folder.path().toStdString()), *m_settings);
+            std::filesystem::path(m_folder.path().toStdString()), *m_settings,
+            CreateSystemDurableFiles(), Content::BankEdition());
         // As the program does: each finished examination gets its sheet on the writer thread
         // (switched off for some end-screen rounds, for comparison).
         m_recorder->SetSheetWriter([this](const CompletedExamination& done) {

@@ -62,7 +62,7 @@ void Examination::EnterExamineeMode() {
 void Examination::StartExamination(const std::string& code, const std::string& name) {
     if (!m_examineeMode || code.empty() || name.empty())
         return;
-    const ClockReading headerReading = m_clock.Now();
+    const ClockReading headerReading = Read();
     WriteExaminationHeader(m_log, m_settings, headerReading.Local, code, name);
     m_tasks.fill(TaskRecord{});
     m_currentTask = 1;
@@ -71,7 +71,7 @@ void Examination::StartExamination(const std::string& code, const std::string& n
     m_finishAvailable = false;
     m_keyDispatchOn = true;
     m_timerRunning = false;
-    m_taskMark = TimeMarkNow(m_clock);
+    m_taskMark = TimeMarkFrom(Read());
 
     ExaminationEvent event;
     event.Kind = CommandKind::Start;
@@ -90,16 +90,16 @@ void Examination::StartInstructionTime() {
 void Examination::StartTest() {
     if (m_phase != phInstruction)
         return;
-    const ClockReading first = m_clock.Now();
+    const ClockReading first = Read();
     const double instructionSeconds = ElapsedSeconds(m_taskMark, TimeMarkFrom(first));
     WriteInstructionTime(m_log, m_settings, instructionSeconds);
     m_currentTask = 1;
     m_n20 = 0;
     m_phase = phTesting;
-    m_testStartMark = TimeMarkNow(m_clock);
+    m_testStartMark = TimeMarkFrom(Read());
     m_timerRunning = true;
     m_keyDispatchOn = true;
-    m_taskMark = TimeMarkNow(m_clock);
+    m_taskMark = TimeMarkFrom(Read());
 
     ExaminationEvent event;
     event.Kind = CommandKind::Test;
@@ -126,11 +126,11 @@ void Examination::CreditCurrentTask(const TimeMark& reading) {
 }
 
 ClockReading Examination::SwitchTask(int task) {
-    const ClockReading first = m_clock.Now();
+    const ClockReading first = Read();
     CreditCurrentTask(TimeMarkFrom(first));
     if (task >= 1)
         m_currentTask = task;
-    m_taskMark = TimeMarkNow(m_clock);
+    m_taskMark = TimeMarkFrom(Read());
     if (m_currentTask == TaskCount)
         m_finishAvailable = true;
     return first;
@@ -158,15 +158,15 @@ void Examination::NextTask() {
 void Examination::FinishTest() {
     if (m_phase != phTesting)
         return;
-    const ClockReading reading = m_clock.Now();
+    const ClockReading reading = Read();
     const TimeMark mark = TimeMarkFrom(reading);
     CreditCurrentTask(mark);
     const double testMinutes = ElapsedMinutes(m_testStartMark, mark);
     m_keyDispatchOn = false;
     m_phase = phFinished;
     m_timerRunning = false;
-    const ScoreSummary summary = WriteFinalReport(m_log, m_settings, m_clock.Now().Local, m_tasks,
-                                                  m_key, m_n20, testMinutes);
+    const ScoreSummary summary =
+        WriteFinalReport(m_log, m_settings, Read().Local, m_tasks, m_key, m_n20, testMinutes);
 
     ExaminationEvent event;
     event.Kind = CommandKind::Finish;
@@ -186,10 +186,19 @@ void Examination::CountN20() {
 }
 
 ClockReading Examination::ReadingForRecord() {
-    return m_observer ? m_clock.Now() : ClockReading{};
+    return m_observer ? Read() : ClockReading{};
+}
+
+ClockReading Examination::Read() {
+    const ClockReading reading = m_clock.Now();
+    if (m_observer)
+        m_readings.push_back(reading);
+    return reading;
 }
 
 void Examination::Notify(ExaminationEvent event) {
+    event.Readings = std::move(m_readings);
+    m_readings.clear();
     if (m_observer)
         m_observer->CommandRan(*this, event);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/AnswerKey.h"
 #include "core/Clock.h"
@@ -89,12 +90,15 @@ private:
     ClockReading SwitchTask(int task);
     void Notify(ExaminationEvent event);
     ClockReading ReadingForRecord();
+    // Reads the clock and keeps the reading for the command's event.
+    ClockReading Read();
 
     AnswerKey m_key;
     Clock& m_clock;
     const RegionalSettings& m_settings;
     ResultsLog& m_log;
     ExaminationObserver* m_observer = nullptr;
+    std::vector<ClockReading> m_readings;  // those of the command running
 
     Phase m_phase = phOperatorEntry;
     bool m_examineeMode = false;

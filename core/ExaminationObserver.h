@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/TimeMark.h"
 
@@ -18,6 +19,9 @@ struct ExaminationEvent {
     // The command's first clock reading (for commands that read no clock, a reading taken for the
     // record only).
     ClockReading Reading;
+    // Every clock reading the command took, in order, the first one included: with them a replay
+    // gives the very same results.
+    std::vector<ClockReading> Readings;
     int Argument = 0;                       // the option of Answer, the task (0..60) of Select
     std::string Code;                       // Start
     std::string Name;                       // Start

@@ -4,6 +4,34 @@
 
 namespace hokc {
 
+namespace {
+
+// A control character (C0, DEL, C1) or a line or paragraph separator in the code or the name would
+// break the report's line; each becomes one blank.
+std::string OneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            line += ' ';
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            line += ' ';
+            ++i;
+        } else if (c == 0xE2 && next == 0x80 && i + 2 < text.size() &&
+                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            line += ' ';
+            i += 2;
+        } else {
+            line += char(c);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
 std::string DateTimeText(const RegionalSettings& settings, const LocalDateTime& t) {
     std::string text = settings.ShortDate(t);
     if (t.Hour != 0 || t.Minute != 0 || t.Second != 0) {
@@ -18,9 +46,9 @@ void WriteExaminationHeader(ResultsLog& log, const RegionalSettings& settings,
                             std::string_view name) {
     log.Append("Результаты выполнения теста \"Матрицы Равена\"");
     std::string line = "Код: ";
-    line += code;
+    line += OneLine(code);
     line += "  Имя: ";
-    line += name;
+    line += OneLine(name);
     line += "  Дата ПФО: ";
     line += DateTimeText(settings, now);
     log.Append(std::move(line));

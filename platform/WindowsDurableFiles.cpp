@@ -53,6 +53,82 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// The lock is on one byte far beyond any data, so that it keeps other programs' locks out without
+// blocking anybody's reads and writes (Windows byte-range locks are mandatory).
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
+bool SameFile(HANDLE handle, const std::filesystem::path& file) {
+    const HANDLE named = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    const bool same = GetFileInformationByHandle(handle, &a) &&
+                      GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+class WindowsLockedFile final : public LockedFile {
+public:
+    explicit WindowsLockedFile(HANDLE handle) : m_handle(handle) {}
+    ~WindowsLockedFile() override { CloseHandle(m_handle); }  // the lock goes with the handle
+    WindowsLockedFile(const WindowsLockedFile&) = delete;
+    WindowsLockedFile& operator=(const WindowsLockedFile&) = delete;
+
+    bool Size(std::uint64_t& size, std::string& error) override {
+        LARGE_INTEGER value{};
+        if (!GetFileSizeEx(m_handle, &value))
+            return Failed(error);
+        size = std::uint64_t(value.QuadPart);
+        return true;
+    }
+    bool ReadAll(std::string& text, std::string& error) override {
+        text.clear();
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(m_handle, start, nullptr, FILE_BEGIN))
+            return Failed(error);
+        char buffer[65536];
+        for (;;) {
+            DWORD read = 0;
+            if (!ReadFile(m_handle, buffer, sizeof buffer, &read, nullptr))
+                return Failed(error);
+            if (read == 0)
+                return true;
+            text.append(buffer, read);
+        }
+    }
+    bool Append(std::span<const std::string_view> pieces, std::string& error) override {
+        LARGE_INTEGER end{};
+        if (!SetFilePointerEx(m_handle, end, nullptr, FILE_END))
+            return Failed(error);
+        for (std::string_view piece : pieces) {
+            if (!WriteAll(m_handle, piece))
+                return Failed(error);
+        }
+        return FlushFileBuffers(m_handle) || Failed(error);
+    }
+    bool Truncate(std::uint64_t length, std::string& error) override {
+        LARGE_INTEGER at{};
+        at.QuadPart = LONGLONG(length);
+        return (SetFilePointerEx(m_handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(m_handle) &&
+                FlushFileBuffers(m_handle)) ||
+               Failed(error);
+    }
+
+private:
+    static bool Failed(std::string& error) {
+        error = ErrorText(GetLastError());
+        return false;
+    }
+
+    HANDLE m_handle;
+};
+
 class WindowsDurableFiles final : public DurableFiles {
 public:
     Status Write(const std::filesystem::path& file, Mode mode,
@@ -82,6 +158,49 @@ public:
             error = ErrorText(GetLastError());
         CloseHandle(handle);
         return ok ? Status::Ok : Status::Failed;
+    }
+
+    Status Lock(const std::filesystem::path& file, LockMode mode,
+                std::unique_ptr<LockedFile>& locked, std::string& error) override {
+        locked.reset();
+        const DWORD disposition = mode == LockMode::CreateNew      ? CREATE_NEW
+                                  : mode == LockMode::OpenOrCreate ? OPEN_ALWAYS
+                                                                   : OPEN_EXISTING;
+        for (;;) {
+            // Others may read, write, rename and remove it: only the lock keeps them out.
+            const HANDLE handle =
+                CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                const DWORD code = GetLastError();
+                if (mode == LockMode::CreateNew &&
+                    (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS))
+                    return Status::Exists;
+                if ((mode == LockMode::Open || mode == LockMode::TryOpen) &&
+                    (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
+                    return Status::Missing;
+                error = ErrorText(code);
+                return Status::Failed;
+            }
+            OVERLAPPED where{};
+            where.OffsetHigh = kLockOffsetHigh;
+            const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK |
+                                (mode == LockMode::TryOpen ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+            if (!LockFileEx(handle, flags, 0, 1, 0, &where)) {
+                const DWORD code = GetLastError();
+                CloseHandle(handle);
+                if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+                    return Status::Busy;
+                error = ErrorText(code);
+                return Status::Failed;
+            }
+            if (mode == LockMode::CreateNew || SameFile(handle, file)) {
+                locked = std::make_unique<WindowsLockedFile>(handle);
+                return Status::Ok;
+            }
+            CloseHandle(handle);  // another file by now: lock the one the path names
+        }
     }
 
     // NTFS journals its folder entries; there is nothing to flush.

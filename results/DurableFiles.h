@@ -1,15 +1,31 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace hokc {
 
+// A file held open under an exclusive lock that other programs see (flock on POSIX, LockFileEx on
+// Windows); the lock goes with the object. Writes through it reach stable storage before they
+// return.
+class LockedFile {
+public:
+    virtual ~LockedFile() = default;
+    virtual bool Size(std::uint64_t& size, std::string& error) = 0;
+    virtual bool ReadAll(std::string& text, std::string& error) = 0;
+    // Writes the pieces at the end of the file and syncs it.
+    virtual bool Append(std::span<const std::string_view> pieces, std::string& error) = 0;
+    // Cuts the file to `length` bytes and syncs it.
+    virtual bool Truncate(std::uint64_t length, std::string& error) = 0;
+};
+
 // The few file operations standard C++ lacks: a write that reaches stable storage, an exclusive
-// create, and a folder whose entries are made durable. One implementation per operating system
-// lives in platform/; tests put a fake in its place.
+// create, a folder whose entries are made durable, and locks between programs. One implementation
+// per operating system lives in platform/; tests put a fake in its place.
 class DurableFiles {
 public:
     enum class Mode {
@@ -18,7 +34,13 @@ public:
         CreateOrAppend,  //
         Replace,         // created or emptied
     };
-    enum class Status { Ok, Exists, Failed };
+    enum class LockMode {
+        CreateNew,     // a new file; Exists when it is there
+        OpenOrCreate,  // waits for the lock
+        Open,          // Missing when the file is not there; waits for the lock
+        TryOpen,       // Missing when the file is not there; Busy when another holds the lock
+    };
+    enum class Status { Ok, Exists, Missing, Busy, Failed };
 
     virtual ~DurableFiles() = default;
 
@@ -29,6 +51,10 @@ public:
                          std::string& error) = 0;
     // Makes the folder's entries (files created, renamed, removed) durable.
     virtual bool SyncFolder(const std::filesystem::path& folder, std::string& error) = 0;
+    // Opens the file and takes its exclusive lock. The lock is always on the file the path names
+    // once it is held: a file renamed over or removed while this waited is not the one locked.
+    virtual Status Lock(const std::filesystem::path& file, LockMode mode,
+                        std::unique_ptr<LockedFile>& locked, std::string& error) = 0;
 };
 
 }  // namespace hokc

@@ -3,26 +3,29 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <optional>
-
-#include "core/AnswerKey.h"
 
 namespace hokc {
 
 namespace {
 
+constexpr std::size_t kMaxReadingsPerLine = 16;
+// A bad text is shown in an error message up to this many bytes.
+constexpr std::size_t kMaxShownBytes = 60;
+
 struct Verb {
     std::string_view Word;
     JournalEventKind Kind;
-    std::size_t Fields;
+    std::size_t Fields;  // in format 2; format 1's start line has one more (the date)
 };
 
 constexpr Verb kVerbs[] = {
-    {"start", JournalEventKind::Start, 5},   {"test", JournalEventKind::Test, 2},
+    {"start", JournalEventKind::Start, 4},   {"test", JournalEventKind::Test, 2},
     {"answer", JournalEventKind::Answer, 3}, {"select", JournalEventKind::Select, 3},
     {"next", JournalEventKind::Next, 2},     {"finish", JournalEventKind::Finish, 2},
     {"n20", JournalEventKind::N20, 2},       {"key", JournalEventKind::Key, 3},
 };
+
+constexpr std::string_view kBankWord = "bank";
 
 std::string_view WordOf(CommandKind kind) {
     switch (kind) {
@@ -44,6 +47,17 @@ std::string_view WordOf(CommandKind kind) {
     return "";
 }
 
+// A text from the journal, quoted for a message, cut to a readable length at a character's start.
+std::string Shown(std::string_view text) {
+    if (text.size() <= kMaxShownBytes)
+        return "'" + std::string(text) + "'";
+    std::size_t cut = kMaxShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "'" + std::string(text.substr(0, cut)) + "...' (" + std::to_string(text.size()) +
+           " bytes)";
+}
+
 std::string TimeText(const LocalDateTime& t) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", t.Hour, t.Minute, t.Second,
@@ -57,14 +71,24 @@ std::string DateText(const LocalDateTime& t) {
     return text;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
+std::string ReadingsText(const std::vector<ClockReading>& readings) {
+    std::string text;
+    for (const ClockReading& r : readings) {
+        if (!text.empty())
+            text += ' ';
+        text += DateText(r.Local) + 'T' + TimeText(r.Local) + '@' + std::to_string(r.MonotonicMs);
+    }
+    return text;
+}
+
+std::vector<std::string_view> Split(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
     for (;;) {
-        const std::size_t tab = line.find('\t');
-        fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos)
+        const std::size_t at = line.find(separator);
+        fields.push_back(line.substr(0, at));
+        if (at == std::string_view::npos)
             return fields;
-        line.remove_prefix(tab + 1);
+        line.remove_prefix(at + 1);
     }
 }
 
@@ -102,6 +126,36 @@ bool ParseDate(std::string_view text, LocalDateTime& t) {
     return year_month_day{year{t.Year}, month{unsigned(t.Month)}, day{unsigned(t.Day)}}.ok();
 }
 
+// YYYY-MM-DDTHH:MM:SS.mmm@monotonic
+bool ParseReading(std::string_view text, ClockReading& reading) {
+    const std::size_t at = text.find('@');
+    if (at != 23 || text[10] != 'T' || !ParseDate(text.substr(0, 10), reading.Local) ||
+        !ParseTime(text.substr(11, 12), reading.Local))
+        return false;
+    const std::string_view count = text.substr(24);
+    const char* end = count.data() + count.size();
+    if (count.empty() || count.front() == '+')
+        return false;
+    const auto [ptr, ec] = std::from_chars(count.data(), end, reading.MonotonicMs);
+    return ec == std::errc() && ptr == end;
+}
+
+std::optional<std::string> ParseReadings(std::string_view text, JournalEvent& event) {
+    const std::vector<std::string_view> items = Split(text, ' ');
+    if (items.size() > kMaxReadingsPerLine)
+        return "more than " + std::to_string(kMaxReadingsPerLine) + " clock readings";
+    for (std::string_view item : items) {
+        ClockReading reading;
+        if (!ParseReading(item, reading)) {
+            return "bad clock reading " + Shown(item) +
+                   " (expected YYYY-MM-DDTHH:MM:SS.mmm@milliseconds)";
+        }
+        event.Readings.push_back(reading);
+    }
+    event.Time = event.Readings.front().Local;
+    return std::nullopt;
+}
+
 bool Unescape(std::string_view text, std::string& out, std::string& error) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -124,7 +178,7 @@ bool Unescape(std::string_view text, std::string& out, std::string& error) {
                 out += '\n';
                 break;
             default:
-                error = "bad escape in text '" + std::string(text) + "' (only \\\\, \\t, \\r, \\n)";
+                error = "bad escape in text " + Shown(text) + " (only \\\\, \\t, \\r, \\n)";
                 return false;
         }
         ++i;
@@ -132,36 +186,66 @@ bool Unescape(std::string_view text, std::string& out, std::string& error) {
     return true;
 }
 
+std::optional<std::string> ParseBank(std::string_view line, JournalBank& bank) {
+    const std::vector<std::string_view> fields = Split(line, '\t');
+    if (fields.size() != 3)
+        return "'bank' takes 2 fields after it, found " + std::to_string(fields.size() - 1);
+    const std::optional<int> edition = Number(fields[1], 0, 999'999);
+    if (!edition)
+        return "bad edition " + Shown(fields[1]) + " (expected a number)";
+    const std::string_view digits = fields[2];
+    if (digits.size() != std::size_t(TaskCount))
+        return "bad answer key " + Shown(digits) + " (expected 60 digits)";
+    std::array<std::uint8_t, TaskCount> entries{};
+    for (int task = 1; task <= TaskCount; ++task) {
+        const char c = digits[std::size_t(task - 1)];
+        if (c < '1' || c > '0' + OptionCount(task)) {
+            return "bad answer key " + Shown(digits) + ": entry " + std::to_string(task) +
+                   " is no option of its task";
+        }
+        entries[std::size_t(task - 1)] = std::uint8_t(c - '0');
+    }
+    bank.Edition = *edition;
+    bank.Key = AnswerKey(entries);
+    return std::nullopt;
+}
+
 // Reads one event line; on failure returns a message.
-std::optional<std::string> ParseEvent(std::string_view line, JournalEvent& event) {
-    const std::vector<std::string_view> fields = SplitFields(line);
+std::optional<std::string> ParseEvent(std::string_view line, int version, JournalEvent& event) {
+    const std::vector<std::string_view> fields = Split(line, '\t');
     const Verb* verb = nullptr;
     for (const Verb& v : kVerbs) {
         if (v.Word == fields[0])
             verb = &v;
     }
     if (!verb)
-        return "unknown event '" + std::string(fields[0]) + "'";
-    if (fields.size() != verb->Fields) {
-        std::string message(1, '\'');
-        message += verb->Word;
-        message += "' takes " + std::to_string(verb->Fields - 1) + " fields after it, found " +
-                   std::to_string(fields.size() - 1);
-        return message;
+        return "unknown event " + Shown(fields[0]);
+    const bool format1 = version == 1;
+    const std::size_t expected = verb->Fields + (format1 && verb->Kind == JournalEventKind::Start);
+    if (fields.size() != expected) {
+        return "'" + std::string(verb->Word) + "' takes " + std::to_string(expected - 1) +
+               " fields after it, found " + std::to_string(fields.size() - 1);
     }
     event.Kind = verb->Kind;
-    std::size_t next = 1;
-    if (event.Kind == JournalEventKind::Start) {
-        if (!ParseDate(fields[1], event.Time))
-            return "bad date '" + std::string(fields[1]) + "' (expected YYYY-MM-DD)";
-        next = 2;
+    std::size_t next = 2;
+    if (format1) {
+        std::size_t time = 1;
+        if (event.Kind == JournalEventKind::Start) {
+            if (!ParseDate(fields[1], event.Time))
+                return "bad date " + Shown(fields[1]) + " (expected YYYY-MM-DD)";
+            time = 2;
+        }
+        if (!ParseTime(fields[time], event.Time))
+            return "bad time " + Shown(fields[time]) + " (expected HH:MM:SS.mmm)";
+        next = time + 1;
+    } else if (std::optional<std::string> error = ParseReadings(fields[1], event)) {
+        return error;
     }
-    if (!ParseTime(fields[next], event.Time))
-        return "bad time '" + std::string(fields[next]) + "' (expected HH:MM:SS.mmm)";
     std::string error;
     switch (event.Kind) {
         case JournalEventKind::Start:
-            if (!Unescape(fields[3], event.Code, error) || !Unescape(fields[4], event.Name, error))
+            if (!Unescape(fields[next], event.Code, error) ||
+                !Unescape(fields[next + 1], event.Name, error))
                 return error;
             break;
         case JournalEventKind::Answer:
@@ -171,9 +255,9 @@ std::optional<std::string> ParseEvent(std::string_view line, JournalEvent& event
             const bool select = event.Kind == JournalEventKind::Select;
             const int min = answer ? 1 : 0;
             const int max = answer ? 8 : select ? TaskCount : 0x7FFFFFFF;
-            const std::optional<int> n = Number(fields[2], min, max);
+            const std::optional<int> n = Number(fields[next], min, max);
             if (!n) {
-                return "bad number '" + std::string(fields[2]) + "' (expected " +
+                return "bad number " + Shown(fields[next]) + " (expected " +
                        (answer   ? "an option 1..8"
                         : select ? "a task 0..60"
                                  : "a virtual-key code") +
@@ -192,7 +276,6 @@ std::optional<std::string> ParseEvent(std::string_view line, JournalEvent& event
 
 JournalParse ParseJournal(std::string_view text, JournalEnd end) {
     JournalParse result;
-    bool headerSeen = false;
     int lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -213,19 +296,29 @@ JournalParse ParseJournal(std::string_view text, JournalEnd end) {
             result.Error = std::move(message);
             return result;
         };
-        if (!headerSeen) {
-            if (line == JournalHeader) {
-                headerSeen = true;
+        if (result.Version == 0) {
+            if (line == JournalHeader || line == JournalHeaderFormat1) {
+                result.Version = line == JournalHeader ? 2 : 1;
                 continue;
             }
             if (line.starts_with("HOKC-Raven journal "))
-                return fail("unsupported journal version '" + std::string(line) + "'");
+                return fail("unsupported journal version " + Shown(line));
             return fail("not a journal: the first line must be '" + std::string(JournalHeader) +
-                        "'");
+                        "' or '" + std::string(JournalHeaderFormat1) + "'");
+        }
+        if (result.Version == 2 && line.starts_with(kBankWord) &&
+            line.substr(kBankWord.size(), 1) == "\t") {
+            if (result.Bank || !result.Events.empty())
+                return fail("'bank' stands once, before the first command");
+            JournalBank bank;
+            if (std::optional<std::string> error = ParseBank(line, bank))
+                return fail(std::move(*error));
+            result.Bank = bank;
+            continue;
         }
         JournalEvent event;
         event.LineNumber = lineNumber;
-        if (std::optional<std::string> error = ParseEvent(line, event))
+        if (std::optional<std::string> error = ParseEvent(line, result.Version, event))
             return fail(std::move(*error));
         result.Events.push_back(std::move(event));
     }
@@ -256,16 +349,22 @@ std::string EscapeJournalText(std::string_view text) {
     return escaped;
 }
 
-std::string JournalFileStart() {
-    return std::string(JournalHeader) + "\n";
+std::string JournalFileStart(int bankEdition, const AnswerKey& key) {
+    std::string text(JournalHeader);
+    text += "\n";
+    text += kBankWord;
+    text += '\t' + std::to_string(bankEdition) + '\t';
+    for (std::uint8_t entry : key.Entries())
+        text += char('0' + entry);
+    text += '\n';
+    return text;
 }
 
 std::string JournalLine(const ExaminationEvent& event) {
     std::string line(WordOf(event.Kind));
     line += '\t';
-    if (event.Kind == CommandKind::Start)
-        line += DateText(event.Reading.Local) + '\t';
-    line += TimeText(event.Reading.Local);
+    line += ReadingsText(event.Readings.empty() ? std::vector<ClockReading>{event.Reading}
+                                                : event.Readings);
     switch (event.Kind) {
         case CommandKind::Start:
             line += '\t' + EscapeJournalText(event.Code) + '\t' + EscapeJournalText(event.Name);

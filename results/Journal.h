@@ -1,26 +1,34 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/AnswerKey.h"
 #include "core/ExaminationObserver.h"
 #include "core/TimeMark.h"
 
 namespace hokc {
 
-// The journal of an examination in progress: one line per command that ran, in this format
-// (tab-separated, texts with backslash, tab, CR and LF written \\, \t, \r, \n):
-//   HOKC-Raven journal 1
-//   start  YYYY-MM-DD  HH:MM:SS.mmm  code  name
-//   test | next | finish | n20  HH:MM:SS.mmm
-//   answer  HH:MM:SS.mmm  option          (1..8)
-//   select  HH:MM:SS.mmm  task            (0..60)
-//   key     HH:MM:SS.mmm  virtual-key code (read only: a key-down as the window dispatches it)
-// Empty lines and lines starting with '#' are ignored. A time earlier than the line before means
-// that midnight passed.
+// The journal of an examination in progress: one line per command that ran, tab-separated, texts
+// with backslash, tab, CR and LF written \\, \t, \r, \n. Format 2, the one written:
+//   HOKC-Raven journal 2
+//   bank    edition  key                 (the item bank's edition, the 60 key entries as digits)
+//   start   READINGS  code  name
+//   test | next | finish | n20  READINGS
+//   answer  READINGS  option             (1..8)
+//   select  READINGS  task               (0..60)
+//   key     READINGS  virtual-key code   (read only: a key-down as the window dispatches it)
+// READINGS is every clock reading the command took, blank-separated, each
+// YYYY-MM-DDTHH:MM:SS.mmm@monotonic-milliseconds; a replay gets them back in order, so it gives
+// the live report to the byte whatever the clock did. Format 1 (read only) has one time of day
+// per line, HH:MM:SS.mmm, the date on the start line only (start YYYY-MM-DD HH:MM:SS.mmm code
+// name), no bank line; a time earlier than the line before means that midnight passed.
+// Empty lines and lines starting with '#' are ignored.
 
-inline constexpr std::string_view JournalHeader = "HOKC-Raven journal 1";
+inline constexpr std::string_view JournalHeader = "HOKC-Raven journal 2";
+inline constexpr std::string_view JournalHeaderFormat1 = "HOKC-Raven journal 1";
 inline constexpr std::string_view JournalExtension = ".journal";
 
 enum class JournalEventKind { Start, Test, Answer, Select, Next, Finish, N20, Key };
@@ -28,13 +36,22 @@ enum class JournalEventKind { Start, Test, Answer, Select, Next, Finish, N20, Ke
 struct JournalEvent {
     JournalEventKind Kind = JournalEventKind::Start;
     int LineNumber = 0;
-    LocalDateTime Time;  // the date only on Start
-    int Number = 0;      // the option, the task or the key code
-    std::string Code;    // Start
-    std::string Name;    // Start
+    LocalDateTime Time;                  // the first reading's; format 1: the date only on Start
+    std::vector<ClockReading> Readings;  // format 2: every reading of the command
+    int Number = 0;                      // the option, the task or the key code
+    std::string Code;                    // Start
+    std::string Name;                    // Start
+};
+
+// The item bank an examination used: its edition and the answer key it was scored with.
+struct JournalBank {
+    int Edition = 0;
+    AnswerKey Key;
 };
 
 struct JournalParse {
+    int Version = 0;                   // 1 or 2; 0 before the header
+    std::optional<JournalBank> Bank;   // format 2
     std::vector<JournalEvent> Events;  // all of them, or those before the first error
     bool Ok = true;
     int ErrorLine = 0;
@@ -49,9 +66,9 @@ enum class JournalEnd {
 
 JournalParse ParseJournal(std::string_view text, JournalEnd end);
 
-// The text the journal file starts with, and the line of one command that ran, each with its
-// line break.
-std::string JournalFileStart();
+// The text the journal file starts with (the header and the bank line), and the line of one
+// command that ran, each with its line break.
+std::string JournalFileStart(int bankEdition, const AnswerKey& key);
 std::string JournalLine(const ExaminationEvent& event);
 
 std::string EscapeJournalText(std::string_view text);

@@ -23,6 +23,26 @@ LocalDateTime NextDay(const LocalDateTime& t) {
     return result;
 }
 
+// Gives back the readings of one journal line in order; the last one stays.
+class ReplayClock final : public Clock {
+public:
+    ClockReading Now() override {
+        const ClockReading reading = m_readings.at(m_next);
+        if (m_next + 1 < m_readings.size())
+            ++m_next;
+        return reading;
+    }
+    void Set(std::vector<ClockReading> readings) {
+        m_readings = std::move(readings);
+        m_next = 0;
+    }
+    const ClockReading& Last() const { return m_readings.back(); }
+
+private:
+    std::vector<ClockReading> m_readings{ClockReading{}};
+    std::size_t m_next = 0;
+};
+
 // Keeps what the register row needs from the commands of the last examination.
 class RowRecorder final : public ExaminationObserver {
 public:
@@ -84,7 +104,7 @@ ReplayOutcome ReplayJournal(const std::vector<JournalEvent>& events, const Answe
                             const RegionalSettings& settings, bool finishRunningTest) {
     ReplayOutcome outcome;
     RowRecorder recorder(outcome);
-    ManualClock clock;
+    ReplayClock clock;
     ResultsLog log;
     Examination examination(key, clock, settings, log);
     examination.SetObserver(&recorder);
@@ -94,21 +114,26 @@ ReplayOutcome ReplayJournal(const std::vector<JournalEvent>& events, const Answe
     std::int64_t day = 0;
     std::int64_t previous = -1;
     for (const JournalEvent& event : events) {
-        const LocalDateTime& t = event.Time;
-        const std::int64_t ms =
-            ((std::int64_t(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond;
-        if (previous >= 0 && ms < previous) {
-            ++day;
-            date = NextDay(date);
+        if (!event.Readings.empty()) {
+            clock.Set(event.Readings);
+        } else {
+            const LocalDateTime& t = event.Time;
+            const std::int64_t ms =
+                ((std::int64_t(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond;
+            if (previous >= 0 && ms < previous) {
+                ++day;
+                date = NextDay(date);
+            }
+            previous = ms;
+            if (event.Kind == JournalEventKind::Start) {
+                date.Year = t.Year;
+                date.Month = t.Month;
+                date.Day = t.Day;
+            }
+            clock.Set(
+                {{{date.Year, date.Month, date.Day, t.Hour, t.Minute, t.Second, t.Millisecond},
+                  day * kMsPerDay + ms}});
         }
-        previous = ms;
-        if (event.Kind == JournalEventKind::Start) {
-            date.Year = t.Year;
-            date.Month = t.Month;
-            date.Day = t.Day;
-        }
-        clock.Set({{date.Year, date.Month, date.Day, t.Hour, t.Minute, t.Second, t.Millisecond},
-                   day * kMsPerDay + ms});
         switch (event.Kind) {
             case JournalEventKind::Start:
                 examination.StartExamination(event.Code, event.Name);
@@ -137,11 +162,16 @@ ReplayOutcome ReplayJournal(const std::vector<JournalEvent>& events, const Answe
         }
     }
     if (finishRunningTest && examination.GetPhase() == phTesting) {
+        clock.Set({clock.Last()});
         examination.FinishTest();
         outcome.FinishedByReplay = true;
     }
     outcome.Lines = log.Lines();
     return outcome;
+}
+
+const AnswerKey& JournalKey(const JournalParse& journal, const AnswerKey& fallback) {
+    return journal.Bank ? journal.Bank->Key : fallback;
 }
 
 }  // namespace hokc

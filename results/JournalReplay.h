@@ -19,11 +19,16 @@ struct ReplayOutcome {
     RegisterRow Row;                 // the last examination's register row, when Finished
 };
 
-// Runs journal events through a new examination in examinee mode, with a clock that reads the
-// time of each line for every reading of that line's command; the monotonic count follows the
-// times and gains a day at each midnight. With `finishRunningTest`, a test still running after
-// the last line is finished at that line's time.
+// Runs journal events through a new examination in examinee mode. A line's clock readings are
+// given back to its command one after another (the last one again if it asks for more). A line of
+// format 1 has one time of day, which every reading of its command gets; the monotonic count
+// follows the times and gains a day at each midnight. With `finishRunningTest`, a test still
+// running after the last line is finished at that line's last reading.
 ReplayOutcome ReplayJournal(const std::vector<JournalEvent>& events, const AnswerKey& key,
                             const RegionalSettings& settings, bool finishRunningTest);
+
+// The key a journal's examination was scored with, or `fallback` for a journal that names none
+// (format 1).
+const AnswerKey& JournalKey(const JournalParse& journal, const AnswerKey& fallback);
 
 }  // namespace hokc

@@ -1,10 +1,13 @@
 #include "results/ResultsFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "core/Clock.h"
+#include "core/Report.h"
 #include "results/Csv.h"
 #include "results/Journal.h"
 #include "results/JournalReplay.h"
@@ -70,8 +73,12 @@ bool ReadWholeFile(const fs::path& file, std::string& text, bool& missing, std::
     return true;
 }
 
-ResultsFolder::ResultsFolder(fs::path folder, DurableFiles& files, FailureHandler onFailure)
-    : m_folder(std::move(folder)), m_files(files), m_onFailure(std::move(onFailure)) {}
+ResultsFolder::ResultsFolder(fs::path folder, DurableFiles& files, const RegionalSettings& settings,
+                             FailureHandler onFailure)
+    : m_folder(std::move(folder)),
+      m_files(files),
+      m_settings(settings),
+      m_onFailure(std::move(onFailure)) {}
 
 void ResultsFolder::Fail(const fs::path& path, const std::string& reason) {
     if (m_onFailure)
@@ -139,8 +146,10 @@ bool ResultsFolder::EnsureFolder() {
 
 void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::string& code,
                                      const std::vector<std::string>& headerLines,
-                                     const std::string& startLine) {
+                                     const std::string& journalStart) {
     SyncJournal();  // an examination re-started keeps every line of its journal
+    if (m_active)
+        AbandonExamination();
     m_active = true;
     m_report.clear();
     m_journal.clear();
@@ -160,9 +169,9 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
         if (fs::exists(journal, ec))
             continue;  // a journal left behind keeps its name until it is recovered
         std::string error;
-        const std::string_view piece = header;
+        const std::string_view headerPiece = header;
         const DurableFiles::Status status =
-            m_files.Write(report, DurableFiles::Mode::CreateNew, {&piece, 1}, true, error);
+            m_files.Write(report, DurableFiles::Mode::CreateNew, {&headerPiece, 1}, true, error);
         if (status == DurableFiles::Status::Exists)
             continue;
         if (status == DurableFiles::Status::Failed) {
@@ -172,13 +181,37 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
         m_report = report;
         m_journal = journal;
         m_reportOk = true;
-        const std::string first = JournalFileStart();
-        const std::string_view pieces[] = {first, startLine};
-        m_journalOk = Write(journal, DurableFiles::Mode::CreateNew, pieces);
+        // Created and locked before anything is in it: another program's recovery that comes
+        // first finds an empty file and leaves it.
+        const DurableFiles::Status locked =
+            m_files.Lock(journal, DurableFiles::LockMode::CreateNew, m_journalFile, error);
+        if (locked != DurableFiles::Status::Ok) {
+            Fail(journal, error.empty() ? "the file is already there" : error);
+            return;
+        }
+        const std::string_view piece = journalStart;
+        m_journalOk = m_journalFile->Append({&piece, 1}, error);
+        if (!m_journalOk)
+            Fail(journal, error);
         SyncFolder();
         return;
     }
     Fail(m_folder, "no free file name for the examination's report");
+}
+
+void ResultsFolder::AbandonExamination() {
+    m_active = false;
+    std::error_code ec;
+    if (m_journalFile && fs::exists(m_journal, ec)) {
+        fs::path abandoned = m_journal;
+        abandoned.replace_extension(AbandonedJournalExtension);
+        fs::rename(m_journal, abandoned, ec);
+        if (ec)
+            Fail(m_journal, ec.message());
+        else
+            SyncFolder();
+    }
+    m_journalFile.reset();
 }
 
 void ResultsFolder::AppendJournal(std::string line) {
@@ -190,7 +223,23 @@ void ResultsFolder::SyncJournal() {
     if (m_journalQueue.empty())
         return;
     std::vector<std::string_view> pieces(m_journalQueue.begin(), m_journalQueue.end());
-    m_journalOk = Write(m_journal, DurableFiles::Mode::Append, pieces);
+    std::string error;
+    std::uint64_t size = 0;
+    m_journalOk =
+        m_journalFile && m_journalFile->Size(size, error) && m_journalFile->Append(pieces, error);
+    if (!m_journalOk) {
+        Fail(m_journal, error);
+        // A journal is a true beginning of the commands or nothing: what a failed write left is
+        // cut off again where possible.
+        std::string ignored;
+        if (m_journalFile)
+            m_journalFile->Truncate(size, ignored);
+    }
+    std::error_code ec;
+    if (m_journalOk && !fs::exists(m_journal, ec)) {
+        m_journalOk = false;
+        Fail(m_journal, "the file was removed");
+    }
     m_journalQueue.clear();
 }
 
@@ -200,8 +249,7 @@ void ResultsFolder::AppendReport(const std::vector<std::string>& lines) {
 }
 
 void ResultsFolder::FinishExamination(std::string finishLine,
-                                      const std::vector<std::string>& finalLines,
-                                      const std::string& registerRow) {
+                                      const std::vector<std::string>& finalLines, RegisterRow row) {
     if (!m_active)
         return;
     AppendJournal(std::move(finishLine));
@@ -210,57 +258,130 @@ void ResultsFolder::FinishExamination(std::string finishLine,
     m_active = false;
     if (!EnsureFolder())
         return;
-    const bool rowSaved = AppendRegisterRow(registerRow);
+    row.Report = m_report.empty() ? std::string() : PathText(m_report.filename());
+    const bool rowSaved = AppendRegisterRow(row);
     if (m_reportOk && rowSaved && !m_journal.empty())
         Remove(m_journal);
+    m_journalFile.reset();
 }
 
 bool ResultsFolder::RepairRegister() {
+    return UpdateRegister(nullptr, false);
+}
+
+bool ResultsFolder::AppendRegisterRow(const RegisterRow& row, bool unlessPresent) {
+    return UpdateRegister(&row, unlessPresent);
+}
+
+// Everything under the register's lock, so that two programs never interleave: the repair of a
+// torn last row, the new header of an old register, the check for the row and its append.
+bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent) {
     const fs::path file = m_folder / RegisterFileName;
-    std::string text;
-    bool missing = false;
+    std::error_code ec;
+    if (!row && !fs::exists(file, ec))
+        return true;
+    std::unique_ptr<LockedFile> locked;
     std::string error;
-    if (!ReadWholeFile(file, text, missing, error)) {
+    const DurableFiles::Status status = m_files.Lock(
+        file, row ? DurableFiles::LockMode::OpenOrCreate : DurableFiles::LockMode::Open, locked,
+        error);
+    if (status == DurableFiles::Status::Missing)
+        return true;
+    if (status != DurableFiles::Status::Ok) {
+        Fail(file, error);
+        return false;
+    }
+    std::string text;
+    if (!locked->ReadAll(text, error)) {
         Fail(file, error);
         return false;
     }
     const std::size_t complete = CompleteRecordsLength(text);
-    if (missing || complete == text.size())
+    if (complete != text.size()) {
+        const std::string tail = text.substr(complete) + "\r\n";
+        const std::string_view piece = tail;
+        if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend,
+                   {&piece, 1}))
+            return false;
+        if (!locked->Truncate(complete, error)) {
+            Fail(file, error);
+            return false;
+        }
+        text.resize(complete);
+    }
+    if (!row)
         return true;
-    const std::string tail = text.substr(complete) + "\r\n";
-    const std::string_view piece = tail;
-    if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
+    if (!UpgradeRegisterHeader(locked, text))
         return false;
-    std::error_code ec;
-    fs::resize_file(file, complete, ec);
-    if (ec) {
-        Fail(file, ec.message());
+    if (unlessPresent && RegisterHasRow(text, *row))
+        return true;
+
+    const bool fresh = text.empty();
+    const std::string rowText =
+        (fresh ? RegisterHeader() : std::string()) + FormatRegisterRow(*row, m_settings);
+    const std::string_view piece = rowText;
+    if (!locked->Append({&piece, 1}, error)) {
+        Fail(file, error);
+        // A row cut off by a full disk would read as a whole row with a wrong last value.
+        std::string ignored;
+        if (!locked->Truncate(text.size(), ignored))
+            Fail(file, ignored);
         return false;
     }
-    return Write(file, DurableFiles::Mode::Append, {}) && SyncFolder();
-}
-
-bool ResultsFolder::AppendRegisterRow(const std::string& row) {
-    if (!RepairRegister())
-        return false;
-    const fs::path file = m_folder / RegisterFileName;
-    std::error_code ec;
-    const bool fresh = !fs::exists(file, ec) || fs::file_size(file, ec) == 0;
-    const std::string text = fresh ? RegisterHeader() + row : row;
-    const std::string_view piece = text;
-    if (!Write(file, DurableFiles::Mode::CreateOrAppend, {&piece, 1}))
-        return false;
     return !fresh || SyncFolder();
 }
 
-int ResultsFolder::RecoverInterrupted(const AnswerKey& key, const RegionalSettings& settings) {
+// A register of the program's earlier versions: its rows stay as they are, under a header with the
+// three new columns, written to a new file (locked before it takes the old one's place) that
+// replaces the old one only when it is whole.
+bool ResultsFolder::UpgradeRegisterHeader(std::unique_ptr<LockedFile>& locked, std::string& text) {
+    std::string_view rest = text;
+    const std::string header = RegisterHeader();
+    const std::string_view bom = std::string_view(header).substr(0, 3);
+    if (rest.starts_with(bom))
+        rest.remove_prefix(bom.size());
+    const std::string_view old = OldRegisterHeaderRow();
+    if (!rest.starts_with(old) || rest.substr(old.size(), 2) != "\r\n")
+        return true;
+    rest.remove_prefix(old.size() + 2);
+    const fs::path file = m_folder / RegisterFileName;
+    fs::path fresh = file;
+    fresh += ".new";
+    std::error_code ec;
+    fs::remove(fresh, ec);  // left by a crash: nobody else makes it without the register's lock
+    std::unique_ptr<LockedFile> upgraded;
+    std::string error;
+    const std::string_view pieces[] = {header, rest};
+    if (m_files.Lock(fresh, DurableFiles::LockMode::CreateNew, upgraded, error) !=
+            DurableFiles::Status::Ok ||
+        !upgraded->Append(pieces, error)) {
+        Fail(fresh, error);
+        upgraded.reset();
+        fs::remove(fresh, ec);
+        return false;
+    }
+    fs::rename(fresh, file, ec);
+    if (ec) {
+        Fail(file, ec.message());
+        upgraded.reset();
+        fs::remove(fresh, ec);
+        return false;
+    }
+    text = header + std::string(rest);
+    locked = std::move(upgraded);
+    return SyncFolder();
+}
+
+int ResultsFolder::RecoverInterrupted(const AnswerKey& key) {
     std::error_code ec;
     if (!fs::is_directory(m_folder, ec))
         return 0;
     RepairRegister();
     std::vector<fs::path> journals;
     for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == JournalExtension && it->is_regular_file(ec))
+        const std::string name = PathText(it->path().filename());
+        if (name.ends_with(JournalExtension) && !name.ends_with(AbandonedJournalExtension) &&
+            it->is_regular_file(ec))
             journals.push_back(it->path());
     }
     if (ec) {
@@ -270,44 +391,65 @@ int ResultsFolder::RecoverInterrupted(const AnswerKey& key, const RegionalSettin
     std::sort(journals.begin(), journals.end());
     int recovered = 0;
     for (const fs::path& journal : journals) {
-        if (RecoverJournal(journal, key, settings))
+        // A journal another program holds is an examination still running there.
+        std::unique_ptr<LockedFile> locked;
+        std::string error;
+        const DurableFiles::Status status =
+            m_files.Lock(journal, DurableFiles::LockMode::TryOpen, locked, error);
+        if (status == DurableFiles::Status::Failed)
+            Fail(journal, error);
+        if (status == DurableFiles::Status::Ok && RecoverJournal(journal, *locked, key))
             ++recovered;
     }
     return recovered;
 }
 
-bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key,
-                                   const RegionalSettings& settings) {
+bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
+                                   const AnswerKey& key) {
     std::string text;
-    bool missing = false;
     std::string error;
-    if (!ReadWholeFile(journal, text, missing, error)) {
+    if (!file.ReadAll(text, error)) {
         Fail(journal, error);
         return false;
     }
     const JournalParse parse = ParseJournal(text, JournalEnd::DropUnfinished);
-    const ReplayOutcome outcome = ReplayJournal(parse.Events, key, settings, true);
+    const bool started =
+        std::any_of(parse.Events.begin(), parse.Events.end(),
+                    [](const JournalEvent& e) { return e.Kind == JournalEventKind::Start; });
+    // Nothing to recover yet: it may be one another program has just made and not yet written.
+    if (parse.Ok && !started)
+        return false;
+    const ReplayOutcome outcome =
+        ReplayJournal(parse.Events, JournalKey(parse, key), m_settings, true);
     fs::path report = journal;
     report.replace_extension(kReportExtension);
 
-    if (outcome.Started) {
+    // A journal cut short (a full disk) of an examination that did finish: its register row has
+    // every answer, and the report is completed from it.
+    std::optional<RegisterRow> registered;
+    if (outcome.FinishedByReplay) {
+        std::string registerText;
+        bool missing = false;
+        if (ReadWholeFile(m_folder / RegisterFileName, registerText, missing, error))
+            registered = FindRegisterRow(registerText, PathText(report.filename()));
+    }
+    if (outcome.Started && registered) {
+        if (!CompleteReport(report,
+                            CompletedFromRow(parse, outcome, *registered, JournalKey(parse, key))))
+            return false;
+    } else if (outcome.Started) {
         std::vector<std::string> lines = outcome.Lines;
         if (!outcome.Finished || outcome.FinishedByReplay)
             lines.emplace_back(InterruptedLine);
         if (!CompleteReport(report, lines))
             return false;
         if (outcome.Finished) {
-            if (!RepairRegister())
-                return false;
-            const fs::path registerFile = m_folder / RegisterFileName;
-            std::string registerText;
-            if (!ReadWholeFile(registerFile, registerText, missing, error)) {
-                Fail(registerFile, error);
-                return false;
-            }
-            const RegisterRow& row = outcome.Row;
-            if (!RegisterHasRow(registerText, row.Start, row.Code, row.Name) &&
-                !AppendRegisterRow(FormatRegisterRow(row, settings)))
+            RegisterRow row = outcome.Row;
+            row.Report = PathText(report.filename());
+            row.Edition = parse.Bank ? parse.Bank->Edition : 0;
+            row.Status =
+                outcome.FinishedByReplay ? RegisterStatus::Recovered : RegisterStatus::Finished;
+            if (!AppendRegisterRow(row, true))
                 return false;
             if (m_onCompleted)
                 m_onCompleted(report);
@@ -328,6 +470,31 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, const AnswerKey& key
         return false;
     }
     return outcome.Started;
+}
+
+std::vector<std::string> ResultsFolder::CompletedFromRow(const JournalParse& parse,
+                                                         const ReplayOutcome& outcome,
+                                                         const RegisterRow& row,
+                                                         const AnswerKey& key) const {
+    constexpr std::size_t kFinalLines = 64;
+    std::vector<std::string> lines(outcome.Lines.begin(),
+                                   outcome.Lines.end() - std::ptrdiff_t(kFinalLines));
+    // The finish time is not in the row: the test's start and its length give it to the second.
+    ManualClock clock;
+    for (const JournalEvent& event : parse.Events) {
+        if (event.Kind == JournalEventKind::Test && !event.Readings.empty())
+            clock.Set(event.Readings.front());
+        else if (event.Kind == JournalEventKind::Test)
+            clock.Set({event.Time, 0});
+    }
+    clock.Advance(std::llround(row.Summary.TestMinutes * 60'000.0));
+    ResultsLog log;
+    std::int32_t n20 = row.Summary.N20;
+    WriteFinalReport(log, m_settings, clock.Reading().Local, row.Tasks, key, n20,
+                     row.Summary.TestMinutes);
+    lines.insert(lines.end(), log.Lines().begin(), log.Lines().end());
+    lines.emplace_back(CompletedFromRegisterLine);
+    return lines;
 }
 
 bool ResultsFolder::CompleteReport(const fs::path& report, const std::vector<std::string>& lines) {

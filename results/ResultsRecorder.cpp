@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/SystemDurableFiles.h"
 #include "results/Journal.h"
 
 namespace hokc {
@@ -14,14 +13,12 @@ constexpr std::size_t kMaxFailuresKept = 10;
 
 }  // namespace
 
-ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings)
-    : ResultsRecorder(std::move(folder), settings, CreateSystemDurableFiles()) {}
-
 ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings,
-                                 std::unique_ptr<DurableFiles> files)
+                                 std::unique_ptr<DurableFiles> files, int bankEdition)
     : m_settings(settings),
       m_files(std::move(files)),
-      m_folder(std::move(folder), *m_files,
+      m_bankEdition(bankEdition),
+      m_folder(std::move(folder), *m_files, settings,
                [this](const std::filesystem::path& path, const std::string& reason) {
                    RecordFailure(path, reason);
                }),
@@ -89,9 +86,12 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_row.Code = event.Code;
             m_row.Name = event.Name;
             m_examLines = m_pendingLines;
-            m_writer.Post(
-                [this, start = event.Reading.Local, code = event.Code, lines = TakePendingLines(),
-                 line = std::move(line)] { m_folder.BeginExamination(start, code, lines, line); });
+            m_row.Edition = m_bankEdition;
+            m_writer.Post([this, start = event.Reading.Local, code = event.Code,
+                           lines = TakePendingLines(),
+                           journal = JournalFileStart(m_bankEdition, examination.Key()) + line] {
+                m_folder.BeginExamination(start, code, lines, journal);
+            });
             break;
         }
         case CommandKind::Test:
@@ -107,10 +107,9 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_row.Summary = *event.Summary;
             m_row.Tasks = examination.Tasks();
             m_examLines.insert(m_examLines.end(), m_pendingLines.begin(), m_pendingLines.end());
-            m_writer.Post([this, lines = TakePendingLines(), line = std::move(line),
-                           row = FormatRegisterRow(m_row, m_settings),
+            m_writer.Post([this, lines = TakePendingLines(), line = std::move(line), row = m_row,
                            examLines = std::exchange(m_examLines, {})]() mutable {
-                m_folder.FinishExamination(std::move(line), lines, row);
+                m_folder.FinishExamination(std::move(line), lines, std::move(row));
                 WriteSheet(m_folder.ReportPath(), std::move(examLines), false);
             });
             break;
@@ -125,13 +124,17 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
 
 int ResultsRecorder::RecoverInterrupted(const AnswerKey& key) {
     int recovered = 0;
-    m_writer.Post([&] { recovered = m_folder.RecoverInterrupted(key, m_settings); });
+    m_writer.Post([&] { recovered = m_folder.RecoverInterrupted(key); });
     m_writer.Wait();
     return recovered;
 }
 
 void ResultsRecorder::Flush() const {
     m_writer.Wait();
+}
+
+bool ResultsRecorder::WaitUntilWritten(std::chrono::milliseconds timeout) const {
+    return m_writer.WaitFor(timeout);
 }
 
 bool ResultsRecorder::HasUnsavedResults() const {

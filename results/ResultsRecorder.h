@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,10 +35,10 @@ struct CompletedExamination {
 // The examination and the log attached must outlive the recorder.
 class ResultsRecorder final : public ExaminationObserver {
 public:
-    // folder: the results folder; created on first use (0700 on Linux).
-    ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings);
+    // folder: the results folder; created on first use (0700 on Linux). files: the system's
+    // files (or a test's). bankEdition: the item bank's edition the examinations use.
     ResultsRecorder(std::filesystem::path folder, const RegionalSettings& settings,
-                    std::unique_ptr<DurableFiles> files);
+                    std::unique_ptr<DurableFiles> files, int bankEdition);
     ~ResultsRecorder() override;  // writes what is queued and joins the writer
     ResultsRecorder(const ResultsRecorder&) = delete;
     ResultsRecorder& operator=(const ResultsRecorder&) = delete;
@@ -63,6 +64,8 @@ public:
     bool SaveReportTo(const std::filesystem::path& file) const;
     // Returns when everything handed to the writer so far is on disk or has failed.
     void Flush() const;
+    // The same, giving up after `timeout`; true when everything is written.
+    bool WaitUntilWritten(std::chrono::milliseconds timeout) const;
 
     void CommandRan(const Examination& examination, const ExaminationEvent& event) override;
 
@@ -81,6 +84,7 @@ private:
 
     const RegionalSettings& m_settings;
     std::unique_ptr<DurableFiles> m_files;
+    const int m_bankEdition;
     const ResultsLog* m_log = nullptr;
 
     // The lines appended since the last command; they go out with it.

@@ -1,5 +1,6 @@
 #include "results/ResultsRegister.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/NumberFormat.h"
@@ -48,11 +49,8 @@ private:
     int m_fields = 0;
 };
 
-}  // namespace
-
-std::string RegisterHeader() {
-    std::string header(kBom);
-    header +=
+std::string OldHeaderRowText() {
+    std::string header =
         "start;code;name;instruction_seconds;test_minutes;n20;correct;answered;"
         "mean_seconds;sd_seconds;v_percent";
     for (const char* column : {"answer_", "time_"}) {
@@ -62,12 +60,32 @@ std::string RegisterHeader() {
             header += std::to_string(task);
         }
     }
+    return header;
+}
+
+constexpr std::string_view kStatusText[] = {"finished", "recovered"};
+
+}  // namespace
+
+std::string_view OldRegisterHeaderRow() {
+    static const std::string header = OldHeaderRowText();
+    return header;
+}
+
+std::string RegisterHeader() {
+    std::string header(kBom);
+    header += OldRegisterHeaderRow();
+    header += ";report;edition;status";
     header += kEndOfRow;
     return header;
 }
 
 std::string SpreadsheetText(std::string_view text) {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    // A formula may hide behind blanks and line breaks; a leading tab or CR is refused as well.
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const bool formula =
+        first != std::string_view::npos && std::string_view("=+-@").find(text[first]) != text.npos;
+    if (formula || (!text.empty() && (text.front() == '\t' || text.front() == '\r')))
         return std::string(1, '\'').append(text);
     return std::string(text);
 }
@@ -89,18 +107,67 @@ std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& se
         w.Integer(task.Answer);
     for (const TaskRecord& task : row.Tasks)
         w.Number(task.Time, 3);
+    w.Text(row.Report);
+    w.Text(row.Edition > 0 ? std::to_string(row.Edition) : std::string());
+    w.Text(kStatusText[row.Status == RegisterStatus::Finished ? 0 : 1]);
     return w.Finish();
 }
 
-bool RegisterHasRow(std::string_view registerText, const LocalDateTime& start,
-                    std::string_view code, std::string_view name) {
-    const std::string startText = IsoDateTime(start);
-    const std::string codeText = SpreadsheetText(code);
-    const std::string nameText = SpreadsheetText(name);
+namespace {
+
+constexpr std::size_t kReportColumn = 11 + 2 * TaskCount;
+
+template <typename T>
+bool ParseField(std::string text, T& value) {
+    for (char& c : text) {
+        if (c == ',')
+            c = '.';
+    }
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::optional<RegisterRow> FindRegisterRow(std::string_view registerText, std::string_view report) {
     for (const std::vector<std::string>& record : ParseCsv(registerText, RegisterSeparator)) {
-        if (record.size() >= 3 && record[0] == startText && record[1] == codeText &&
-            record[2] == nameText)
+        if (record.size() <= kReportColumn || record[kReportColumn] != report)
+            continue;
+        RegisterRow row;
+        row.Report = std::string(report);
+        ScoreSummary& s = row.Summary;
+        bool ok = ParseField(record[3], row.InstructionSeconds) &&
+                  ParseField(record[4], s.TestMinutes) && ParseField(record[5], s.N20) &&
+                  ParseField(record[6], s.CorrectCount) && ParseField(record[7], s.AnsweredCount) &&
+                  ParseField(record[8], s.MeanTime) && ParseField(record[9], s.TimeSD) &&
+                  ParseField(record[10], s.TimeV);
+        for (int task = 0; ok && task < TaskCount; ++task) {
+            TaskRecord& t = row.Tasks[std::size_t(task)];
+            ok = ParseField(record[std::size_t(11 + task)], t.Answer) &&
+                 ParseField(record[std::size_t(11 + TaskCount + task)], t.Time) &&
+                 (t.Answer == -1 || (t.Answer >= 1 && t.Answer <= OptionCount(task + 1)));
+        }
+        if (ok)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool RegisterHasRow(std::string_view registerText, const RegisterRow& row) {
+    const std::string startText = IsoDateTime(row.Start);
+    const std::string codeText = SpreadsheetText(row.Code);
+    const std::string nameText = SpreadsheetText(row.Name);
+    const auto records = ParseCsv(registerText, RegisterSeparator);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::vector<std::string>& record = records[i];
+        if (record.size() > kReportColumn && !record[kReportColumn].empty()) {
+            if (record[kReportColumn] == row.Report)
+                return true;
+        } else if (record.size() >= 3 && record[0] == startText && record[1] == codeText &&
+                   record[2] == nameText) {
             return true;
+        }
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ inline constexpr std::string_view RegisterFileName = "results.csv";
 inline constexpr std::string_view DamagedRegisterFileName = "results.csv.damaged";
 inline constexpr char RegisterSeparator = ';';
 
+// How an examination's row came to be: finished in the window, or completed from its journal
+// after the program died mid-test.
+enum class RegisterStatus { Finished, Recovered };
+
 // One finished examination, as the register holds it.
 struct RegisterRow {
     LocalDateTime Start;
@@ -21,10 +26,16 @@ struct RegisterRow {
     double InstructionSeconds = 0.0;
     ScoreSummary Summary;
     TaskRecords Tasks{};
+    std::string Report;  // the report file's name: what identifies the examination's row
+    int Edition = 0;     // the item bank's edition; 0 when not known (written empty)
+    RegisterStatus Status = RegisterStatus::Finished;
 };
 
 // The byte-order mark and the header row; what a new register begins with.
 std::string RegisterHeader();
+// The header row of registers written before the report, edition and status columns (without the
+// byte-order mark and the line end).
+std::string_view OldRegisterHeaderRow();
 
 // One row, CRLF-terminated, numbers with the regional decimal separator.
 std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& settings);
@@ -32,9 +43,12 @@ std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& se
 // A text a spreadsheet would take for a formula gets a leading apostrophe.
 std::string SpreadsheetText(std::string_view text);
 
-// Whether the register already holds a row for the examination that started at `start` with this
-// code and name.
-bool RegisterHasRow(std::string_view registerText, const LocalDateTime& start,
-                    std::string_view code, std::string_view name);
+// Whether the register already holds the row of the examination whose report file is `report`.
+// A row written before the report column is matched by its start second, code and name.
+bool RegisterHasRow(std::string_view registerText, const RegisterRow& row);
+
+// The figures and the tasks' answers and times of the row whose report file is `report`, read
+// back (numbers as written, with a point or a comma); nothing when there is no such whole row.
+std::optional<RegisterRow> FindRegisterRow(std::string_view registerText, std::string_view report);
 
 }  // namespace hokc

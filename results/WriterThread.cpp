@@ -33,6 +33,12 @@ void WriterThread::Wait() const {
     m_done.wait(lock, [&] { return m_finished >= target; });
 }
 
+bool WriterThread::WaitFor(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t target = m_posted;
+    return m_done.wait_for(lock, timeout, [&] { return m_finished >= target; });
+}
+
 void WriterThread::Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,8 @@ public:
     void Post(Job job);
     // Returns when every job posted before the call has run.
     void Wait() const;
+    // The same, giving up after `timeout`; true when they have run.
+    bool WaitFor(std::chrono::milliseconds timeout) const;
 
 private:
     void Run();

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -269,18 +270,49 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_previewedWindow && event->type() == QEvent::KeyPress)
+    if (watched == m_previewedWindow && event->type() == QEvent::KeyPress && !m_saving)
         FormKeyDown(m_desktop.VirtualKey(*static_cast<QKeyEvent*>(event)));
     return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A slow disk: the window says so and goes on painting until the writer is done.
+    if (m_recorder && !m_recorder->WaitUntilWritten(std::chrono::milliseconds(50))) {
+        event->ignore();
+        ShowSaving();
+        return;
+    }
     if (isVisible())
         OfferToSaveUnsavedResults();
     m_timer->stop();
     m_about->hide();
     m_desktop.ShowTaskbar();
     event->accept();
+}
+
+void MainWindow::ShowSaving() {
+    if (m_saving)
+        return;
+    m_view->setEnabled(false);  // no more commands: the window is closing
+    m_saving = new QLabel(QStringLiteral("Сохранение…"), this);
+    m_saving->setObjectName(QStringLiteral("SavingLabel"));
+    m_saving->setFont(PixelFont("MS Sans Serif", 24, true));
+    m_saving->setAlignment(Qt::AlignCenter);
+    m_saving->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_saving->setAutoFillBackground(true);
+    m_saving->resize(240, 64);
+    m_saving->move((width() - m_saving->width()) / 2, (height() - m_saving->height()) / 2);
+    m_saving->show();
+    m_saving->raise();
+    setCursor(Qt::WaitCursor);
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (m_recorder->WaitUntilWritten(std::chrono::milliseconds(0))) {
+            poll->stop();
+            close();
+        }
+    });
+    poll->start(20);
 }
 
 void MainWindow::OfferToSaveUnsavedResults() {

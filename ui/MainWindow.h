@@ -11,6 +11,7 @@
 #include "core/ResultsLog.h"
 #include "ui/TestScreen.h"
 
+class QLabel;
 class QTimer;
 class QWindow;
 
@@ -90,6 +91,7 @@ private:
     void BringToFront(QWidget* panel);
     QWidget* PanelForPhase(Phase phase) const;
     void OfferToSaveUnsavedResults();
+    void ShowSaving();
 
     Desktop& m_desktop;
     ResultsRecorder* m_recorder = nullptr;
@@ -104,6 +106,7 @@ private:
     AboutBox* m_about = nullptr;
     KeyListener m_keyListener;
     QPointer<QWindow> m_previewedWindow;
+    QLabel* m_saving = nullptr;  // shown while the close waits for the results to be written
 };
 
 }  // namespace hokc

@@ -67,6 +67,16 @@ TEST(Report, HeaderLeavesOutAMidnightTime) {
     EXPECT_EQ(log.Lines()[3], "Код: 7  Имя: Ф И.О.  Дата ПФО: 15.12.2026 0:00:01");
 }
 
+// Line breaks pasted into the entry fields must not move the report's lines.
+TEST(Report, ControlCharactersOfCodeAndNameBecomeBlanks) {
+    const PatternRegionalSettings ru = PatternRegionalSettings::Russian();
+    ResultsLog log;
+    WriteExaminationHeader(log, ru, {2026, 12, 15, 10, 0, 0, 0}, "A\r\n1\t\x7f",
+                           "Ф\xc2\x85И\xe2\x80\xa8О\xe2\x80\xa9.\x01\xc2\xa0");
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[1], "Код: A  1    Имя: Ф И О . \xc2\xa0  Дата ПФО: 15.12.2026 10:00:00");
+}
+
 TEST(Score, WorkedExamplesAndDegenerateCases) {
     const AnswerKey key = testing::TestKey();
     TaskRecords tasks{};

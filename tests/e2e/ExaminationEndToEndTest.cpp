@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
@@ -64,8 +65,18 @@ protected:
         }
         ASSERT_TRUE(home.isValid());
         // A display of its own: tests running side by side must not share a server, so the
-        // lock file has to name this test's Xvfb.
-        for (int number = 96; number < 1000 && display.isEmpty(); number += 100) {
+        // lock file has to name this test's Xvfb. HOKC_E2E_DISPLAYS ("111-119") keeps them to
+        // the numbers given.
+        int first = 96;
+        int last = 999;
+        int step = 100;
+        if (const QStringList range = qEnvironmentVariable("HOKC_E2E_DISPLAYS").split(u'-');
+            range.size() == 2) {
+            first = range[0].toInt();
+            last = range[1].toInt();
+            step = 1;
+        }
+        for (int number = first; number <= last && display.isEmpty(); number += step) {
             const QString candidate = QStringLiteral(":%1").arg(number);
             const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
             if (QFile::exists(lock))
@@ -212,6 +223,22 @@ protected:
         if (!WaitFor([&] { return QFile(sheet).size() > 1000; }))
             return {};
         return Run(QStringLiteral("pdftotext"), {sheet, QStringLiteral("-")});
+    }
+    // The About box's OK again, in the middle of an examination: a re-start.
+    void ReStart() {
+        // During the instruction and the test the menu opens only with Ctrl held.
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("500"),
+             QStringLiteral("100"), QStringLiteral("keydown"), QStringLiteral("ctrl"),
+             QStringLiteral("click"), QStringLiteral("3"), QStringLiteral("keyup"),
+             QStringLiteral("ctrl")});
+        QThread::msleep(500);
+        Keys({QStringLiteral("Down"), QStringLiteral("Return")});
+        const QString about = FindWindow(QStringLiteral("About"));
+        ASSERT_FALSE(about.isEmpty());
+        Focus(about);
+        Keys({QStringLiteral("Return")});
+        QThread::msleep(500);
+        Focus(window);
     }
     QString ResultsFolder() const {
         QDirIterator it(home.path(), {QStringLiteral("HOKC-Raven")}, QDir::Dirs,
@@ -387,6 +414,84 @@ TEST_F(EndToEndTest, AKilledProgramLeavesAReportWithEveryAnswerGiven) {
     const QString sheet = SheetText(reports[0]);
     EXPECT_TRUE(sheet.contains(QStringLiteral("E2E-2"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("Обследование прервано"))) << sheet.toStdString();
+}
+
+// A re-start is no crash: the abandoned examination keeps its three lines and gets no row, now
+// and after the next start.
+TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
+    StartProgram();
+    EnterExaminee(QStringLiteral("E2E-3"), QStringLiteral("Sidorov S.S."));
+    Keys({QStringLiteral("F1")});
+    for (int task = 1; task <= 3; ++task)
+        Keys({QString::number(task), QStringLiteral("Return")});
+    ReStart();
+    Keys({QStringLiteral("F1"), QStringLiteral("1"), QStringLiteral("Return"), QStringLiteral("2"),
+          QStringLiteral("F1")});
+
+    // The abandoned report first, the finished one second.
+    QStringList reports;
+    ASSERT_TRUE(WaitFor([&] {
+        reports = Files(QStringLiteral("*.txt"));
+        if (reports.size() == 2 && ReadLines(reports[0]).size() == 67)
+            reports.swapItemsAt(0, 1);
+        return reports.size() == 2 && ReadLines(reports[1]).size() == 67;
+    })) << "no finished second report";
+    auto check = [&] {
+        EXPECT_EQ(ReadLines(reports[0]).size(), 3);
+        const QStringList journals = Files(QStringLiteral("*.journal"));
+        ASSERT_EQ(journals.size(), 1);
+        EXPECT_TRUE(journals[0].endsWith(QStringLiteral(".abandoned.journal")));
+        const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
+        ASSERT_EQ(register_.size(), 2);
+        EXPECT_TRUE(register_[1].endsWith(QStringLiteral(";finished\r")));
+        EXPECT_TRUE(register_[1].contains(QFileInfo(reports[1]).fileName()));
+    };
+    check();
+    program.terminate();
+    program.waitForFinished(5000);
+    StartProgram();
+    QThread::msleep(1000);
+    check();
+}
+
+// Two programs on one results folder: the second one's start leaves the first one's running
+// examination alone, which then finishes with its one row.
+TEST_F(EndToEndTest, ASecondProgramLeavesTheFirstOnesExaminationAlone) {
+    StartProgram();
+    EnterExaminee(QStringLiteral("E2E-4"), QStringLiteral("Orlova O.O."));
+    Keys({QStringLiteral("F1")});
+    for (int task = 1; task <= 5; ++task)
+        Keys({QString::number(task % 6 + 1), QStringLiteral("Return")});
+    QStringList journals;
+    ASSERT_TRUE(WaitFor([&] {
+        journals = Files(QStringLiteral("*.journal"));
+        return journals.size() == 1 && ReadLines(journals[0]).size() >= 13;
+    }));
+    const QStringList journal = ReadLines(journals[0]);
+    const QString report = Files(QStringLiteral("*.txt")).value(0);
+
+    QProcess second;
+    second.setProcessEnvironment(Environment());
+    second.start(QStringLiteral(HOKC_PROGRAM), {});
+    ASSERT_TRUE(second.waitForStarted());
+    QThread::msleep(2000);  // its start-up, recovery included
+    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_EQ(ReadLines(journals[0]), journal);
+    EXPECT_EQ(ReadLines(report).size(), 3);
+    EXPECT_FALSE(QFile::exists(ResultsFolder() + QStringLiteral("/results.csv")));
+    second.terminate();
+    second.waitForFinished(5000);
+
+    Focus(window);
+    Keys({QStringLiteral("1"), QStringLiteral("F1")});
+    ASSERT_TRUE(WaitFor([&] { return ReadLines(report).size() == 67; }));
+    EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
+    const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
+    ASSERT_EQ(register_.size(), 2);
+    EXPECT_TRUE(register_[1].contains(QStringLiteral("E2E-4")));
+    const QStringList lines = ReadLines(report);
+    for (int task = 1; task <= 5; ++task)
+        EXPECT_EQ(ParseTaskLine(lines[6 + task]).answer, task % 6 + 1) << task;
 }
 
 }  // namespace

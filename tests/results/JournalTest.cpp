@@ -11,6 +11,8 @@ ExaminationEvent Event(CommandKind kind, int argument = 0) {
     ExaminationEvent event;
     event.Kind = kind;
     event.Reading.Local = {2026, 12, 31, 23, 59, 58, 7};
+    event.Reading.MonotonicMs = -5;
+    event.Readings = {event.Reading, {{2027, 1, 1, 0, 0, 0, 0}, 1'234'567'890'123}};
     event.Argument = argument;
     return event;
 }
@@ -20,10 +22,16 @@ TEST(Journal, EveryCommandWrittenReadsBackTheSame) {
     start.Code = "a\tb\\c\r\nd\\n";
     start.Name = "Петров\tП.П.";
     const std::string startLine = JournalLine(start);
-    EXPECT_EQ(startLine,
-              "start\t2026-12-31\t23:59:58.007\ta\\tb\\\\c\\r\\nd\\\\n\tПетров\\tП.П.\n");
+    const std::string readings = "2026-12-31T23:59:58.007@-5 2027-01-01T00:00:00.000@1234567890123";
+    EXPECT_EQ(startLine, "start\t" + readings + "\ta\\tb\\\\c\\r\\nd\\\\n\tПетров\\tП.П.\n");
 
-    std::string text = JournalFileStart() + startLine;
+    const AnswerKey key = TestKey();
+    std::string text = JournalFileStart(12, key) + startLine;
+    std::string keyDigits;
+    for (int task = 1; task <= TaskCount; ++task)
+        keyDigits += std::to_string(key.Entry(task));
+    EXPECT_EQ(text.substr(0, text.find("start")),
+              "HOKC-Raven journal 2\nbank\t12\t" + keyDigits + "\n");
     for (const auto& [kind, argument] :
          std::vector<std::pair<CommandKind, int>>{{CommandKind::Test, 0},
                                                   {CommandKind::Answer, 8},
@@ -33,19 +41,26 @@ TEST(Journal, EveryCommandWrittenReadsBackTheSame) {
                                                   {CommandKind::N20, 0},
                                                   {CommandKind::Finish, 0}})
         text += JournalLine(Event(kind, argument));
-    EXPECT_EQ(text.substr(text.find("test")),
-              "test\t23:59:58.007\nanswer\t23:59:58.007\t8\nselect\t23:59:58.007\t0\n"
-              "select\t23:59:58.007\t60\nnext\t23:59:58.007\nn20\t23:59:58.007\n"
-              "finish\t23:59:58.007\n");
+    const std::string r = readings;
+    EXPECT_EQ(text.substr(text.find("test")), "test\t" + r + "\nanswer\t" + r + "\t8\nselect\t" +
+                                                  r + "\t0\nselect\t" + r + "\t60\nnext\t" + r +
+                                                  "\nn20\t" + r + "\nfinish\t" + r + "\n");
 
     const JournalParse parse = ParseJournal(text, JournalEnd::AsGiven);
     ASSERT_TRUE(parse.Ok) << parse.Error;
+    EXPECT_EQ(parse.Version, 2);
+    ASSERT_TRUE(parse.Bank);
+    EXPECT_EQ(parse.Bank->Edition, 12);
+    EXPECT_EQ(parse.Bank->Key.Entries(), key.Entries());
     ASSERT_EQ(parse.Events.size(), 8u);
     EXPECT_EQ(parse.Events[0].Kind, JournalEventKind::Start);
     EXPECT_EQ(parse.Events[0].Code, start.Code);
     EXPECT_EQ(parse.Events[0].Name, start.Name);
     EXPECT_EQ(parse.Events[0].Time, start.Reading.Local);
-    EXPECT_EQ(parse.Events[0].LineNumber, 2);
+    ASSERT_EQ(parse.Events[0].Readings.size(), 2u);
+    EXPECT_EQ(parse.Events[0].Readings[1].MonotonicMs, 1'234'567'890'123);
+    EXPECT_EQ(parse.Events[0].Readings[1].Local, start.Readings[1].Local);
+    EXPECT_EQ(parse.Events[0].LineNumber, 3);
     EXPECT_EQ(parse.Events[2].Kind, JournalEventKind::Answer);
     EXPECT_EQ(parse.Events[2].Number, 8);
     EXPECT_EQ(parse.Events[4].Number, 60);
@@ -78,12 +93,38 @@ TEST(Journal, BadLinesAreNamedWithTheirNumber) {
     struct Case {
         std::string Text;
         int Line;
-        const char* Message;
+        std::string Message;
     };
     const std::string h = "HOKC-Raven journal 1\n";
+    const std::string h2 = "HOKC-Raven journal 2\n";
+    const std::string t = "2026-01-01T10:00:00.000@5";
+    const std::string bank = "bank\t2\t" + std::string(24, '6') + std::string(36, '8') + "\n";
+    std::string seventeen = t;
+    for (int i = 0; i < 16; ++i)
+        seventeen += " " + t;
     const Case cases[] = {
         {"start\t2026-01-01\t10:00:00.000\ta\tb\n", 1, "not a journal"},
-        {"HOKC-Raven journal 2\n", 1, "unsupported journal version"},
+        {"HOKC-Raven journal 3\n", 1, "unsupported journal version"},
+        {h2 + "next\t10:00:00.000\n", 2, "bad clock reading '10:00:00.000'"},
+        {h2 + "next\t2026-01-01 10:00:00.000@5\n", 2, "bad clock reading"},
+        {h2 + "next\t2026-01-01T10:00:00.000\n", 2, "bad clock reading"},
+        {h2 + "next\t2026-01-01T10:00:00.000@\n", 2, "bad clock reading"},
+        {h2 + "next\t2026-01-01T10:00:00.000@+5\n", 2, "bad clock reading"},
+        {h2 + "next\t2026-01-01T10:00:00.000@99999999999999999999\n", 2, "bad clock reading"},
+        {h2 + "next\t2026-02-30T10:00:00.000@5\n", 2, "bad clock reading"},
+        {h2 + "next\t" + t + "  " + t + "\n", 2, "bad clock reading ''"},
+        {h2 + "next\t" + t + "\nnext\t" + seventeen + "\n", 3, "more than 16 clock readings"},
+        {h2 + "start\t2026-01-01\t10:00:00.000\ta\tb\n", 2, "takes 3 fields"},
+        {h2 + "next\t" + t + "\n" + bank, 3, "'bank' stands once, before the first command"},
+        {h2 + bank + bank, 3, "'bank' stands once"},
+        {h2 + "bank\t1\t123\n", 2, "bad answer key '123' (expected 60 digits)"},
+        {h2 + "bank\t1\t" + std::string(60, '7') + "\n", 2, "entry 1 is no option"},
+        {h2 + "bank\tx\t" + std::string(60, '1') + "\n", 2, "bad edition 'x'"},
+        {h2 + "bank\t1\n", 2, "'bank' takes 2 fields"},
+        {h + "bank\t1\t" + std::string(60, '1') + "\n", 2, "unknown event 'bank'"},
+        {h + "answer\t10:00:00.000\t" + std::string(100'000, '7') + "\n", 2,
+         "bad number '" + std::string(60, '7') + "...' (100000 bytes)"},
+        {h + std::string(100'000, 'x') + "\n", 2, "unknown event 'xxx"},
         {h + "next\t10:00:00.000\njump\t10:00:00.000\n", 3, "unknown event 'jump'"},
         {h + "Next\t10:00:00.000\n", 2, "unknown event 'Next'"},
         {h + "next\t10:00:00\n", 2, "bad time '10:00:00'"},
@@ -111,39 +152,59 @@ TEST(Journal, BadLinesAreNamedWithTheirNumber) {
     };
     for (const Case& c : cases) {
         const JournalParse parse = ParseJournal(c.Text, JournalEnd::AsGiven);
-        EXPECT_FALSE(parse.Ok) << c.Text;
-        EXPECT_EQ(parse.ErrorLine, c.Line) << c.Text;
+        EXPECT_FALSE(parse.Ok) << c.Text.substr(0, 200);
+        EXPECT_EQ(parse.ErrorLine, c.Line) << c.Text.substr(0, 200);
         EXPECT_NE(parse.Error.find(c.Message), std::string::npos)
-            << c.Text << " -> " << parse.Error;
+            << c.Text.substr(0, 200) << " -> " << parse.Error;
+        EXPECT_LT(parse.Error.size(), 200u) << "a bad line is shown cut to a readable length";
     }
 }
 
-// The replay runs the same core with one clock reading per line; with a clock that does not move
-// within a command it matches the live examination line for line, across midnight too.
-TEST(Journal, ReplayMatchesTheLiveExaminationLineForLine) {
+// The replay gives every command the clock readings it took live, so its report is the live one
+// to the byte, whatever the clock did: readings that differ within one command, midnight, a clock
+// set back or forward during the test.
+TEST(Journal, ReplayGivesTheLiveReportByteForByte) {
     struct Case {
+        const char* What;
         LocalDateTime Start;
         unsigned Seed;
+        std::int64_t TickMs;
+        std::int64_t JumpMs;  // at a third of the test, and back at two thirds
     };
     const Case cases[] = {
-        {{2026, 3, 5, 9, 5, 7, 250}, 17},
-        {{2026, 12, 31, 23, 50, 0, 999}, 4},  // the test runs past midnight into a new year
+        {"a still clock", {2026, 3, 5, 9, 5, 7, 250}, 17, 0, 0},
+        {"three readings apart in one command", {2026, 3, 5, 9, 5, 7, 250}, 5, 1, 0},
+        {"into a new year", {2026, 12, 31, 23, 50, 0, 999}, 4, 1, 0},
+        {"set back an hour", {2026, 3, 5, 9, 5, 7, 250}, 17, 1, -3'600'000},
+        {"set forward an hour, over midnight", {2026, 3, 5, 23, 30, 0, 0}, 9, 1, 3'600'000},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
         TempFolder temp;
         auto files = std::make_unique<FaultyFiles>();
         FaultyFiles& tap = *files;
         const PatternRegionalSettings settings = PatternRegionalSettings::Russian();
         LiveExamination live(temp.Path(), settings, std::move(files));
         live.clock.Set({c.Start, 123'456});
+        live.clock.TickMs = c.TickMs;
         live.Start("K\t1", "Имя\\Фамилия");
-        live.RunTest(250, true, c.Seed);
+        const int steps = 250;
+        live.RunTest(steps, true, c.Seed, [&](int step) {
+            if (step == steps / 3)
+                live.clock.Jump(c.JumpMs);
+            if (step == 2 * steps / 3)
+                live.clock.Jump(-c.JumpMs / 2);
+        });
         live.recorder->Flush();
 
         const JournalParse parse = ParseJournal(tap.JournalText(), JournalEnd::DropUnfinished);
         ASSERT_TRUE(parse.Ok) << parse.Error;
-        const ReplayOutcome outcome = ReplayJournal(parse.Events, live.key, settings, false);
-        EXPECT_EQ(outcome.Lines, live.log.Lines());
+        ASSERT_TRUE(parse.Bank);
+        EXPECT_EQ(parse.Bank->Edition, TestEdition);
+        // Scored with the key the journal names, not the one handed to the replay.
+        const ReplayOutcome outcome =
+            ReplayJournal(parse.Events, JournalKey(parse, AnswerKey{}), settings, false);
+        EXPECT_EQ(JoinLines(outcome.Lines), JoinLines(live.log.Lines()));
         EXPECT_TRUE(outcome.Finished);
         EXPECT_FALSE(outcome.FinishedByReplay);
         for (int task = 1; task <= TaskCount; ++task) {

@@ -32,8 +32,13 @@ TEST_F(Recorder, ReportGrowsAtTheThreePointsAndEqualsTheLog) {
 
     const fs::path journal = live.recorder->JournalPath();
     EXPECT_EQ(journal.filename(), "2026-03-05_09-05-07_A-17.journal");
-    EXPECT_EQ(ReadText(journal),
-              "HOKC-Raven journal 1\nstart\t2026-03-05\t09:05:07.250\tA-17\tПетров П.П.\n");
+    std::string keyDigits;
+    for (int task = 1; task <= TaskCount; ++task)
+        keyDigits += std::to_string(live.key.Entry(task));
+    const std::string begin = "HOKC-Raven journal 2\nbank\t7\t" + keyDigits +
+                              "\nstart\t2026-03-05T09:05:07.250@1000000 "
+                              "2026-03-05T09:05:07.250@1000000\tA-17\tПетров П.П.\n";
+    EXPECT_EQ(ReadText(journal), begin);
 
     live.Wait(60'000);
     live.exam.StartTest();
@@ -46,14 +51,13 @@ TEST_F(Recorder, ReportGrowsAtTheThreePointsAndEqualsTheLog) {
     live.recorder->Flush();
     EXPECT_EQ(ReadText(report), JoinLines(live.log.Lines()));
     EXPECT_EQ(live.log.Lines().size(), 3u);
+    const std::string t1 = "2026-03-05T09:06:07.250@1060000";
+    const std::string t2 = "2026-03-05T09:06:09.255@1062005";
+    const std::string t3 = "2026-03-05T09:06:10.255@1063005";
     EXPECT_EQ(ReadText(journal),
-              "HOKC-Raven journal 1\n"
-              "start\t2026-03-05\t09:05:07.250\tA-17\tПетров П.П.\n"
-              "test\t09:06:07.250\n"
-              "answer\t09:06:07.250\t3\n"
-              "select\t09:06:09.255\t0\n"
-              "next\t09:06:10.255\n"
-              "n20\t09:06:10.255\n");
+              begin + "test\t" + t1 + " " + t1 + " " + t1 + "\n" + "answer\t" + t1 + "\t3\n" +  //
+                  "select\t" + t2 + " " + t2 + "\t0\n" + "next\t" + t3 + " " + t3 + "\n" +      //
+                  "n20\t" + t3 + "\n");
 
     live.Wait(500);
     live.exam.FinishTest();
@@ -68,13 +72,15 @@ TEST_F(Recorder, ReportGrowsAtTheThreePointsAndEqualsTheLog) {
     EXPECT_EQ(live.recorder->FailureText(), "");
 }
 
-TEST_F(Recorder, ReStartBeginsANewFileAndKeepsTheAbandonedJournal) {
+// A re-start abandons the examination in progress: it is no crash, so nothing is recovered later.
+TEST_F(Recorder, ReStartAbandonsTheExaminationInProgress) {
     LiveExamination live(folder, russian);
     live.Start();
     live.RunTest(20, false);
     live.recorder->Flush();
     const fs::path first = live.recorder->ReportPath();
     const fs::path firstJournal = live.recorder->JournalPath();
+    const std::string firstJournalText = ReadText(firstJournal);
 
     live.clock.Set({{2026, 3, 5, 9, 5, 7, 900}, 5'000'000});  // the same second as the first start
     live.Start();  // the About box's OK in the middle of the test
@@ -88,10 +94,29 @@ TEST_F(Recorder, ReStartBeginsANewFileAndKeepsTheAbandonedJournal) {
     ASSERT_EQ(lines.size(), 3u + 67u);
     EXPECT_EQ(ReadText(first), JoinLines({lines.begin(), lines.begin() + 3}));
     EXPECT_EQ(ReadText(second), JoinLines({lines.begin() + 3, lines.end()}));
-    // The abandoned test's answers stay in its journal for the next start to complete.
-    EXPECT_TRUE(fs::exists(firstJournal));
+    // The abandoned test's journal is kept whole for an audit, under a name no recovery takes.
+    EXPECT_FALSE(fs::exists(firstJournal));
+    EXPECT_EQ(ReadText(folder / "2026-03-05_09-05-07_A-17.abandoned.journal"), firstJournalText);
     EXPECT_FALSE(fs::exists(live.recorder->JournalPath()));
     EXPECT_FALSE(live.recorder->HasUnsavedResults());
+    const auto rows = ParseCsv(ReadText(folder / "results.csv"), ';');
+    ASSERT_EQ(rows.size(), 2u) << "a row for the finished examination only";
+    EXPECT_EQ(rows[1].at(131), second.filename().string());
+
+    // An examination abandoned on the instruction screen or after its finish is no different.
+    live.Start();
+    live.Start();
+    live.RunTest();
+    live.Start();
+    live.recorder->Flush();
+    EXPECT_EQ(FilesIn(folder, ".journal").size(), 3u);  // two abandoned, one running
+    ResultsRecorder next(folder, russian, CreateSystemDurableFiles(), TestEdition);
+    EXPECT_EQ(next.RecoverInterrupted(live.key), 0) << "the running one is left alone";
+    live.recorder.reset();  // the program ends mid-examination
+    EXPECT_EQ(next.RecoverInterrupted(live.key), 1) << "only the one that was running";
+    EXPECT_EQ(ReadText(first), JoinLines({lines.begin(), lines.begin() + 3}));
+    EXPECT_EQ(ParseCsv(ReadText(folder / "results.csv"), ';').size(), 3u);
+    EXPECT_EQ(FilesIn(folder, ".journal").size(), 2u) << "the abandoned ones stay";
 }
 
 TEST_F(Recorder, HostileCodesStayInsideTheFolderWithUniqueNames) {
@@ -317,14 +342,19 @@ using namespace testing;
 TEST(ResultsFolderTest, ARestartWritesTheQueuedLinesOfTheJournalBeforeIt) {
     TempFolder temp;
     const auto files = CreateSystemDurableFiles();
-    ResultsFolder folder(temp.Path(), *files, [](const fs::path& path, const std::string& why) {
-        ADD_FAILURE() << path << ": " << why;
-    });
+    const PatternRegionalSettings settings = PatternRegionalSettings::Russian();
+    ResultsFolder folder(
+        temp.Path(), *files, settings,
+        [](const fs::path& path, const std::string& why) { ADD_FAILURE() << path << ": " << why; });
     folder.BeginExamination({2026, 1, 1, 10, 0, 0, 0}, "a", {"h1", "h2"}, "start\tx\n");
-    const fs::path first = folder.JournalPath();
+    fs::path first = folder.JournalPath();
     folder.AppendJournal("next\t10:00:01.000\n");
     folder.BeginExamination({2026, 1, 1, 10, 0, 2, 0}, "a", {"h1", "h2"}, "start\ty\n");
-    EXPECT_EQ(ReadText(first), "HOKC-Raven journal 1\nstart\tx\nnext\t10:00:01.000\n");
+    fs::path abandoned = first;
+    abandoned.replace_extension(".abandoned.journal");
+    EXPECT_FALSE(fs::exists(first));
+    first = abandoned;
+    EXPECT_EQ(ReadText(first), "start\tx\nnext\t10:00:01.000\n");
     EXPECT_NE(folder.JournalPath(), first);
 }
 

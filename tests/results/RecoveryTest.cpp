@@ -43,7 +43,7 @@ public:
         return text.substr(std::min(text.size(), text.find("\r\n") + 2));
     }
     int Recover() {
-        ResultsRecorder recorder(folder, russian);
+        ResultsRecorder recorder(folder, russian, CreateSystemDurableFiles(), TestEdition);
         const int recovered = recorder.RecoverInterrupted(TestKey());
         failures = recorder.FailureText();
         return recovered;
@@ -61,6 +61,13 @@ private:
 std::vector<std::string> WithInterruption(std::vector<std::string> lines) {
     lines.emplace_back(InterruptedLine);
     return lines;
+}
+
+// A finished examination's row as its recovery writes it: the same, but for its status.
+std::string Recovered(std::string row, std::string_view status = "recovered") {
+    const std::string finished = ";7;finished\r\n";
+    EXPECT_TRUE(row.ends_with(finished)) << row;
+    return row.substr(0, row.size() - finished.size()) + ";7;" + std::string(status) + "\r\n";
 }
 
 TEST_F(Recovery, AProcessKilledMidTestLeavesAJournalThatCompletesItsReport) {
@@ -99,7 +106,7 @@ TEST_F(Recovery, AProcessKilledMidTestLeavesAJournalThatCompletesItsReport) {
     const std::vector<fs::path> reports = FilesIn(folder, ".txt");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(SplitLines(ReadText(reports[0])), WithInterruption(reference.Lines));
-    EXPECT_EQ(DataRows(folder), reference.RegisterRow);
+    EXPECT_EQ(DataRows(folder), Recovered(reference.RegisterRow));
     EXPECT_TRUE(FilesIn(folder, ".journal").empty());
     // Answers were given before the kill, and they are all there.
     const auto row = ParseCsv(reference.RegisterRow, ';').at(0);
@@ -112,9 +119,11 @@ TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
     struct Case {
         const char* What;
         std::function<void(Recovery&)> Leave;
-        // The report's lines after recovery, and whether it gets a register row.
+        // The report's lines after recovery, and whether it gets a register row and which status.
         std::function<std::vector<std::string>(Recovery&)> Expected;
         bool Row;
+        // The row's status as recovery writes it; empty when the live program wrote the row.
+        std::string_view Status = "recovered";
     };
     const Case cases[] = {
         {"killed on the instruction screen",
@@ -162,7 +171,7 @@ TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
              live.exam.NextTask();
              live.exam.FinishTest();
          },
-         [](Recovery& r) { return r.Finished(40).Lines; }, true},
+         [](Recovery& r) { return r.Finished(40).Lines; }, true, "finished"},
         {"finished with report and row, killed before the journal was removed",
          [](Recovery& r) {
              auto files = std::make_unique<FaultyFiles>();
@@ -180,7 +189,7 @@ TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
                  WriteText(journal, tap.JournalText());
              }
          },
-         [](Recovery& r) { return r.Finished(40).Lines; }, true},
+         [](Recovery& r) { return r.Finished(40).Lines; }, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -193,9 +202,11 @@ TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
         const std::vector<fs::path> reports = FilesIn(folder, ".txt");
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(SplitLines(ReadText(reports[0])), c.Expected(*this));
-        if (c.Row)
-            EXPECT_EQ(DataRows(folder), Finished(40).RegisterRow) << "exactly one row";
-        else
+        if (c.Row) {
+            const std::string row = Finished(40).RegisterRow;
+            EXPECT_EQ(DataRows(folder), c.Status.empty() ? row : Recovered(row, c.Status))
+                << "exactly one row";
+        } else
             EXPECT_FALSE(fs::exists(folder / "results.csv"));
 
         // A second start finds nothing left to do.
@@ -207,11 +218,55 @@ TEST_F(Recovery, WhatTheJournalAllowsInEveryStateItCanBeLeftIn) {
     }
 }
 
+// A full disk cut the journal short mid-test and the report at the finish, but the register row
+// was written: the report is completed from the row, with every answer, and not called
+// interrupted.
+TEST_F(Recovery, AJournalCutShortOfAFinishedExaminationIsCompletedFromItsRow) {
+    {
+        auto files = std::make_unique<FaultyFiles>();
+        FaultyFiles& faults = *files;
+        LiveExamination live(folder, russian, std::move(files));
+        live.Start();
+        live.RunTest(15, false);
+        live.recorder->Flush();
+        faults.SetFault([](const fs::path& f) { return f.extension() == ".journal"; });
+        live.RunTest(25, false, 3);
+        live.recorder->Flush();
+        faults.SetFault([](const fs::path& f) { return f.extension() != ".csv"; });
+        live.exam.NextTask();
+        live.exam.FinishTest();
+        live.recorder->Flush();
+        faults.SetFault(nullptr);
+    }
+    const std::string registerText = ReadText(folder / "results.csv");
+    EXPECT_EQ(Recover(), 1);
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(ReadText(folder / "results.csv"), registerText) << "no second row";
+    EXPECT_TRUE(FilesIn(folder, ".journal").empty());
+
+    // The same examination with its files whole.
+    LiveExamination reference(temp / "reference", russian);
+    reference.Start();
+    reference.RunTest(15, false);
+    reference.RunTest(25, false, 3);
+    reference.exam.NextTask();
+    reference.exam.FinishTest();
+    std::vector<std::string> expected = reference.log.Lines();
+    expected.emplace_back(CompletedFromRegisterLine);
+    std::vector<std::string> lines = SplitLines(ReadText(FilesIn(folder, ".txt").at(0)));
+    ASSERT_EQ(lines.size(), 68u);
+    // The finish time is worked out from the test's start and length, to within a second.
+    EXPECT_TRUE(lines[3].starts_with("Окончание теста: ")) << lines[3];
+    lines[3] = expected[3];
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(Recovery, ADamagedJournalGivesWhatPrecedesTheDamageAndIsKept) {
     Interrupted(40);
     const fs::path journal = FilesIn(folder, ".journal").at(0);
     const std::string good = ReadText(journal);
-    WriteText(journal, good + std::string("next\t09:\0\0\0\n", 14) + "answer\t10:00:00.000\t1\n");
+    using namespace std::string_literals;
+    WriteText(journal, good + "next\t09:\0\0\0\n"s + "answer\t10:00:00.000\t1\n");
     EXPECT_EQ(Recover(), 1);
     EXPECT_EQ(SplitLines(ReadText(FilesIn(folder, ".txt").at(0))),
               WithInterruption(Finished(40).Lines));
@@ -224,13 +279,10 @@ TEST_F(Recovery, ADamagedJournalGivesWhatPrecedesTheDamageAndIsKept) {
 TEST_F(Recovery, SeveralJournalsAndNoFolderAtAll) {
     EXPECT_EQ(Recover(), 0);
     EXPECT_FALSE(fs::exists(folder)) << "recovery alone creates nothing";
-    {
-        LiveExamination live(folder, russian);
-        for (int i = 0; i < 3; ++i) {
-            live.Start("code" + std::to_string(i), "Имя");
-            live.RunTest(10, false);
-        }
-        live.recorder->Flush();
+    for (int i = 0; i < 3; ++i) {
+        LiveExamination live(folder, russian);  // a program that ends mid-test
+        live.Start("code" + std::to_string(i), "Имя");
+        live.RunTest(10, false);
     }
     EXPECT_EQ(Recover(), 3);
     EXPECT_EQ(ParseCsv(ReadText(folder / "results.csv"), ';').size(), 1u + 3u);

@@ -53,7 +53,7 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
     live.Start("K;1", "Иванов \"Ваня\"; И.И.\nвторая строка\r\nтретья");
     live.RunTest(200);
     const TaskRecords firstTasks = live.exam.Tasks();
-    live.Start("=1+1", "-Петров");
+    live.Start(" =1+1", "\n-Петров");
     live.RunTest(20);
     live.recorder->Flush();
 
@@ -64,9 +64,13 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
     const auto rows = ReadRfc4180(text);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows)
-        EXPECT_EQ(row.size(), 11u + 60u + 60u);
+        EXPECT_EQ(row.size(), 11u + 60u + 60u + 3u);
     EXPECT_EQ(rows[0][11], "answer_1");
     EXPECT_EQ(rows[0][130], "time_60");
+    EXPECT_EQ((std::vector<std::string>{rows[0].begin() + 131, rows[0].end()}),
+              (std::vector<std::string>{"report", "edition", "status"}));
+    EXPECT_EQ((std::vector<std::string>{rows[1].begin() + 131, rows[1].end()}),
+              (std::vector<std::string>{"2026-03-05_09-05-07_K_1.txt", "7", "finished"}));
 
     const auto& row = rows[1];
     EXPECT_EQ(row[0], "2026-03-05T09:05:07");
@@ -82,8 +86,44 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
         EXPECT_NEAR(std::stod(time), record.Time, 0.0005);
     }
     // A text a spreadsheet would run as a formula is kept as text.
-    EXPECT_EQ(rows[2][1], "'=1+1");
-    EXPECT_EQ(rows[2][2], "'-Петров");
+    EXPECT_EQ(rows[2][1], "' =1+1");
+    EXPECT_EQ(rows[2][2], "'\n-Петров");
+}
+
+TEST(SpreadsheetText, FormulasBehindBlanksAndLineBreaksAreKeptAsText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"=1+1", "'=1+1"}, {"+7", "'+7"},         {"-A", "'-A"},    {"@SUM", "'@SUM"},
+        {"  =1", "'  =1"}, {"\r\n=1", "'\r\n=1"}, {"\t1", "'\t1"},  {"\rx", "'\rx"},
+        {"A-17", "A-17"},  {"Петров", "Петров"},  {" x=1", " x=1"}, {"", ""},
+        {"   ", "   "},    {"'=1", "'=1"},
+    };
+    for (const auto& [text, safe] : cases)
+        EXPECT_EQ(SpreadsheetText(text), safe) << text;
+}
+
+// A register of the earlier version keeps every row as it was; the header gains the new columns
+// before the first new row.
+TEST_F(Register, AnOldRegisterGetsTheNewColumnsInItsHeader) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    const std::string oldRow =
+        "2026-01-01T10:00:00;old;Старый С.С.;1,000;2,000;3;4;5;6,000;7,000;"
+        "8,00" +
+        std::string(120, ';') + "\r\n";
+    const std::string oldHeader = "\xEF\xBB\xBF" + std::string(OldRegisterHeaderRow()) + "\r\n";
+    fs::create_directories(folder);
+    WriteText(file, oldHeader + oldRow);
+    LiveExamination live(folder, russian);
+    live.Start();
+    live.RunTest(20);
+    live.recorder->Flush();
+    EXPECT_FALSE(live.recorder->HasUnsavedResults()) << live.recorder->FailureText();
+    const std::string text = ReadText(file);
+    EXPECT_TRUE(text.starts_with(RegisterHeader() + oldRow));
+    const auto rows = ReadRfc4180(text);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].size(), 131u);
+    EXPECT_EQ(rows[2].size(), 134u);
+    EXPECT_FALSE(fs::exists(folder / "results.csv.new"));
 }
 
 TEST_F(Register, EnglishSettingsGiveDecimalPoints) {
@@ -119,7 +159,7 @@ TEST_F(Register, PythonReadsTheSameFields) {
               "except ImportError:\n"
               "    sys.exit(0)\n"
               "frame = pandas.read_csv(sys.argv[1], sep=';', decimal=',')\n"
-              "assert frame.shape == (1, 131), frame.shape\n"
+              "assert frame.shape == (1, 134), frame.shape\n"
               "assert frame['time_60'].dtype == 'float64'\n"
               "assert frame['answer_1'].dtype == 'int64'\n"
               "assert frame['name'][0] == sys.argv[2], frame['name'][0]\n"
@@ -173,9 +213,36 @@ TEST_F(Register, ATornLastRowIsMovedAsideAndTheNextRowAppendsCleanly) {
         const auto rows = ReadRfc4180(ReadText(file));
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[2][1], "2");
-        EXPECT_EQ(rows[2].size(), 131u);
+        EXPECT_EQ(rows[2].size(), 134u);
         EXPECT_FALSE(live.recorder->HasUnsavedResults());
     }
+}
+
+// A full disk during the append: the half row that reached the file is cut off again, so the
+// register is as it was; the next start finishes the examination from its journal.
+TEST_F(Register, AFailedAppendLeavesTheRegisterAsItWas) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    auto files = std::make_unique<FaultyFiles>();
+    FaultyFiles& faults = *files;
+    LiveExamination live(folder, russian, std::move(files));
+    live.Start("1", "Первый");
+    live.RunTest(10);
+    live.recorder->Flush();
+    const std::string before = ReadText(file);
+    faults.SetFault([](const fs::path& f) { return f.filename() == "results.csv"; });
+    live.Start("2", "Второй");
+    live.RunTest(10);
+    EXPECT_TRUE(live.recorder->HasUnsavedResults());
+    EXPECT_EQ(ReadText(file), before);
+    faults.SetFault(nullptr);
+
+    LiveExamination next(folder, russian);
+    EXPECT_EQ(next.recorder->RecoverInterrupted(next.key), 1);
+    const auto rows = ReadRfc4180(ReadText(file));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][1], "2");
+    EXPECT_EQ(rows[2][133], "finished");
+    EXPECT_FALSE(fs::exists(folder / "results.csv.damaged"));
 }
 
 TEST_F(Register, ATornRegisterIsRepairedBeforeTheNextRowInTheSameSession) {

@@ -97,7 +97,18 @@ TEST_F(ReplayTool, PrintsTheSameLinesAsTheLiveExamination) {
         EXPECT_EQ(SplitLines(byFile.Out), liveLines);
         const CommandResult byInput = Replay(journalText, KeyOption(), locale);
         EXPECT_EQ(byInput.Out, byFile.Out);
+        // Without --key, the key the journal names scores it, whatever the program's own key.
+        const CommandResult ownKey = Replay(journalText, "", locale);
+        EXPECT_EQ(ownKey.Out, byFile.Out) << ownKey.Err;
     }
+}
+
+TEST_F(ReplayTool, HelpDescribesBothJournalFormats) {
+    const CommandResult help =
+        RunCommand("'" + std::string(HOKC_REPLAY_TOOL) + "' --help", temp.Path());
+    EXPECT_EQ(help.Status, 0);
+    for (const char* text : {"HOKC-Raven journal 2", "HOKC-Raven journal 1", "READINGS", "bank"})
+        EXPECT_NE(help.Out.find(text), std::string::npos) << text;
 }
 
 TEST_F(ReplayTool, FinishOptionCompletesARunningTest) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@
 namespace hokc::testing {
 
 namespace fs = std::filesystem;
+
+// The item bank edition the tests hand the recorder: any number the program's bank does not use.
+inline constexpr int TestEdition = 7;
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -94,7 +98,8 @@ inline std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& 
 // The system's files, with faults on demand and a copy of every byte written to a journal.
 class FaultyFiles final : public DurableFiles {
 public:
-    // A write to a file for which this says true fails with "No space left on device".
+    // A write to a file for which this says true fails with "No space left on device"; through a
+    // locked file, after half of its first piece reached the file, as a full disk leaves it.
     using Fault = std::function<bool(const fs::path& file)>;
 
     Status Write(const fs::path& file, Mode mode, std::span<const std::string_view> pieces,
@@ -105,14 +110,19 @@ public:
             return Status::Failed;
         }
         const Status status = m_system->Write(file, mode, pieces, sync, error);
-        if (status == Status::Ok && file.extension() == ".journal") {
-            for (std::string_view piece : pieces)
-                m_journals[file.filename().string()] += piece;
-        }
+        if (status == Status::Ok)
+            Tap(file, pieces);
         return status;
     }
     bool SyncFolder(const fs::path& folder, std::string& error) override {
         return m_system->SyncFolder(folder, error);
+    }
+    Status Lock(const fs::path& file, LockMode mode, std::unique_ptr<LockedFile>& locked,
+                std::string& error) override {
+        const Status status = m_system->Lock(file, mode, locked, error);
+        if (status == Status::Ok)
+            locked = std::make_unique<Locked>(*this, file, std::move(locked));
+        return status;
     }
 
     void SetFault(Fault fault) {
@@ -129,6 +139,48 @@ public:
     }
 
 private:
+    class Locked final : public LockedFile {
+    public:
+        Locked(FaultyFiles& owner, fs::path file, std::unique_ptr<LockedFile> system)
+            : m_owner(owner), m_file(std::move(file)), m_system(std::move(system)) {}
+        bool Size(std::uint64_t& size, std::string& error) override {
+            return m_system->Size(size, error);
+        }
+        bool ReadAll(std::string& text, std::string& error) override {
+            return m_system->ReadAll(text, error);
+        }
+        bool Append(std::span<const std::string_view> pieces, std::string& error) override {
+            std::lock_guard lock(m_owner.m_mutex);
+            if (m_owner.m_fault && m_owner.m_fault(m_file)) {
+                if (!pieces.empty()) {
+                    const std::string_view half = pieces[0].substr(0, pieces[0].size() / 2);
+                    m_system->Append({&half, 1}, error);
+                }
+                error = "No space left on device";
+                return false;
+            }
+            if (!m_system->Append(pieces, error))
+                return false;
+            m_owner.Tap(m_file, pieces);
+            return true;
+        }
+        bool Truncate(std::uint64_t length, std::string& error) override {
+            return m_system->Truncate(length, error);
+        }
+
+    private:
+        FaultyFiles& m_owner;
+        fs::path m_file;
+        std::unique_ptr<LockedFile> m_system;
+    };
+
+    void Tap(const fs::path& file, std::span<const std::string_view> pieces) {
+        if (file.extension() == ".journal") {
+            for (std::string_view piece : pieces)
+                m_journals[file.filename().string()] += piece;
+        }
+    }
+
     mutable std::mutex m_mutex;
     std::unique_ptr<DurableFiles> m_system = CreateSystemDurableFiles();
     Fault m_fault;
@@ -154,14 +206,39 @@ inline CommandResult RunCommand(const std::string& command, const fs::path& fold
     return result;
 }
 
+// A fake clock that can move on by `TickMs` at every reading, so that the readings of one command
+// differ, and whose time of day can be set back or forward while the monotonic count runs on.
+class TickingClock final : public Clock {
+public:
+    ClockReading Now() override {
+        const ClockReading reading = m_clock.Reading();
+        m_clock.Advance(TickMs);
+        return reading;
+    }
+    void Set(const ClockReading& reading) { m_clock.Set(reading); }
+    void Advance(std::int64_t ms) { m_clock.Advance(ms); }
+    // The time of day jumps by `ms`; the monotonic count does not.
+    void Jump(std::int64_t ms) {
+        ManualClock shifted = m_clock;
+        shifted.Advance(ms);
+        m_clock.Set({shifted.Reading().Local, m_clock.Reading().MonotonicMs});
+    }
+
+    std::int64_t TickMs = 0;
+
+private:
+    ManualClock m_clock;
+};
+
 // An examination with its recorder on a fake clock, as the window wires them.
 class LiveExamination {
 public:
     LiveExamination(const fs::path& folder, const RegionalSettings& settings,
                     std::unique_ptr<DurableFiles> files = nullptr)
         : settings(settings),
-          recorder(files ? std::make_unique<ResultsRecorder>(folder, settings, std::move(files))
-                         : std::make_unique<ResultsRecorder>(folder, settings)) {
+          recorder(std::make_unique<ResultsRecorder>(
+              folder, settings, files ? std::move(files) : CreateSystemDurableFiles(),
+              TestEdition)) {
         clock.Set({{2026, 3, 5, 9, 5, 7, 250}, 1'000'000});
         recorder->Attach(exam, log);
         exam.EnterExamineeMode();
@@ -175,7 +252,8 @@ public:
     // A test with answers changed, visits repeated, the task button released and pressed again,
     // a wrap from task 60 to task 1 and the 20-minute count, from the instruction screen to the
     // finish (or `steps` commands short of it, with `finish` false).
-    void RunTest(int steps = 150, bool finish = true, unsigned seed = 17) {
+    void RunTest(int steps = 150, bool finish = true, unsigned seed = 17,
+                 const std::function<void(int step)>& onStep = nullptr) {
         Wait(83'450);
         exam.StartTest();
         std::uint32_t state = seed;
@@ -207,6 +285,8 @@ public:
             if (step == steps / 2) {
                 exam.CountN20();
             }
+            if (onStep)
+                onStep(step);
         }
         if (finish) {
             Wait(1'234);
@@ -214,7 +294,7 @@ public:
         }
     }
 
-    ManualClock clock;
+    TickingClock clock;
     const RegionalSettings& settings;
     ResultsLog log;
     AnswerKey key = TestKey();

@@ -1,11 +1,16 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+
+#include "platform/SystemDurableFiles.h"
 
 #include "WindowFixture.h"
 
@@ -52,6 +57,62 @@ TEST_F(ClosingTest, ClosingInAnyPhaseAsksNothingWhenAllWasSaved) {
     }
     // The finished examination's report is complete on disk.
     EXPECT_FALSE(ReportFiles().empty());
+}
+
+// The system's files, every write held until the gate opens: a very slow disk.
+class GatedFiles final : public DurableFiles {
+public:
+    Status Write(const std::filesystem::path& file, Mode mode,
+                 std::span<const std::string_view> pieces, bool sync, std::string& error) override {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open; });
+        return m_system->Write(file, mode, pieces, sync, error);
+    }
+    bool SyncFolder(const std::filesystem::path& folder, std::string& error) override {
+        return m_system->SyncFolder(folder, error);
+    }
+    Status Lock(const std::filesystem::path& file, LockMode mode,
+                std::unique_ptr<LockedFile>& locked, std::string& error) override {
+        return m_system->Lock(file, mode, locked, error);
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    std::unique_ptr<DurableFiles> m_system = CreateSystemDurableFiles();
+};
+
+TEST_F(ClosingTest, ASlowDiskShowsSavingUntilTheResultsAreWritten) {
+    auto files = std::make_unique<GatedFiles>();
+    GatedFiles& gate = *files;
+    m_files = std::move(files);
+    CreateWindow();
+    GoToPhase(phTesting);
+    Key(Qt::Key_2);
+    const int questions = AnswerModalDialogs([&] { m_window->close(); });
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(m_window->isVisible()) << "the close waits for the writer";
+    auto* saving = m_window->findChild<QLabel*>(QStringLiteral("SavingLabel"));
+    ASSERT_NE(saving, nullptr);
+    EXPECT_TRUE(saving->isVisible());
+    EXPECT_EQ(saving->text(), QStringLiteral("Сохранение…"));
+    if (const QByteArray shot = qgetenv("HOKC_UI_SHOTS"); !shot.isEmpty())
+        m_window->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/saving.png"));
+    const int answer = m_window->Exam().Task(1).Answer;
+    Key(Qt::Key_3);
+    EXPECT_EQ(m_window->Exam().Task(1).Answer, answer) << "no more commands while closing";
+
+    gate.Open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 5000));
+    EXPECT_FALSE(m_desktop->TaskbarHidden());
+    ASSERT_EQ(ReportFiles().size(), 1u);
+    EXPECT_EQ(ReadLines(ReportFiles()[0]).size(), 3u);
 }
 
 class UnsavedResultsTest : public ClosingTest {

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "platform/SystemDurableFiles.h"
 #include "ui/AboutBox.h"
 #include "ui/ScaledCanvasView.h"
 
@@ -78,7 +79,8 @@ void WindowFixture::CreateWindow(std::filesystem::path resultsFolder) {
     if (resultsFolder.empty())
         resultsFolder = std::filesystem::path(m_folder.path().toStdString());
     m_desktop = std::make_unique<FakeDesktop>();
-    m_recorder = std::make_unique<ResultsRecorder>(resultsFolder, m_settings);
+    m_recorder = std::make_unique<ResultsRecorder>(
+        resultsFolder, m_settings, m_files ? std::move(m_files) : CreateSystemDurableFiles(), 7);
     m_window = std::make_unique<MainWindow>(*m_desktop, m_clock, m_settings, FakeKey(),
                                             FakeContent(), m_recorder.get());
     m_window->show();

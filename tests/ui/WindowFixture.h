@@ -63,6 +63,7 @@ protected:
     ManualClock m_clock;
     PatternRegionalSettings m_settings = PatternRegionalSettings::Russian();
     QTemporaryDir m_folder;
+    std::unique_ptr<DurableFiles> m_files;  // the next window's files; the system's when null
     std::unique_ptr<ResultsRecorder> m_recorder;
     std::unique_ptr<MainWindow> m_window;
 };

@@ -27,10 +27,28 @@ constexpr const char* kUsage =
     "Runs an examination journal (a file, or standard input when none is named) through the\n"
     "examination and prints its results log, one line per log line, UTF-8, with the regional\n"
     "settings of the process (LC_ALL, LC_NUMERIC, LC_TIME).\n"
-    "  --key FILE  the answer key: 60 whitespace-separated numbers, entry n for task n;\n"
-    "              without it, the program's built-in key\n"
+    "  --key FILE  the answer key: 60 whitespace-separated numbers, entry n for task n; without\n"
+    "              it, the key the journal names, or for a journal of format 1 the program's\n"
+    "              built-in key\n"
     "  --finish    finish a test still running after the last line at that line's time\n"
-    "Bad input is reported on standard error with its line number; the exit status is then 2.\n";
+    "Bad input is reported on standard error with its line number; the exit status is then 2.\n"
+    "\n"
+    "Journal format 2 (written since the bank line and the clock readings came in), one command\n"
+    "per line, fields separated by tabs, texts with \\\\ \\t \\r \\n for backslash, tab, CR, LF:\n"
+    "  HOKC-Raven journal 2\n"
+    "  bank    EDITION  KEY          item bank edition; the 60 key entries as digits\n"
+    "  start   READINGS  CODE  NAME\n"
+    "  test | next | finish | n20  READINGS\n"
+    "  answer  READINGS  OPTION      1..8\n"
+    "  select  READINGS  TASK        0..60 (0: the current task's button released)\n"
+    "  key     READINGS  VK          a Windows virtual-key code, dispatched as the window would\n"
+    "READINGS: every clock reading the command took, separated by blanks, each\n"
+    "YYYY-MM-DDTHH:MM:SS.mmm@MONOTONIC (milliseconds); they are given back in order, so the\n"
+    "report is the one the examination wrote, whatever the clock did.\n"
+    "Journal format 1 (read as before): header 'HOKC-Raven journal 1', no bank line, one time of\n"
+    "day HH:MM:SS.mmm in place of READINGS, and the date before it on the start line only\n"
+    "(start YYYY-MM-DD HH:MM:SS.mmm CODE NAME); a time earlier than the line before is taken\n"
+    "for a midnight passed. Empty lines and lines starting with # are ignored in both.\n";
 
 int Fail(const std::string& message) {
     std::cerr << "raven-replay: " << message << '\n';
@@ -79,23 +97,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::optional<hokc::AnswerKey> key;
-    if (keyFile.empty()) {
-        std::string error;
-        key = hokc::BuiltInKey(error);
-        if (!key)
-            return Fail("the built-in answer key cannot be used: " + error);
-    } else {
-        std::ifstream keyIn(keyFile, std::ios::binary);
-        std::string keyText;
-        if (!keyIn || !ReadAll(keyIn, keyText))
-            return Fail("key file '" + keyFile + "': cannot be read");
-        hokc::KeyFileParse parse = hokc::ParseKeyFile(keyText);
-        if (!parse.Key)
-            return Fail("key file '" + keyFile + "': " + parse.Error);
-        key = parse.Key;
-    }
-
     std::string journalText;
     std::string journalName = "standard input";
     if (journalNamed && journalFile != "-") {
@@ -106,8 +107,27 @@ int main(int argc, char** argv) {
     } else if (!ReadAll(std::cin, journalText)) {
         return Fail("standard input cannot be read");
     }
-
     const hokc::JournalParse parse = hokc::ParseJournal(journalText, hokc::JournalEnd::AsGiven);
+
+    std::optional<hokc::AnswerKey> key;
+    if (keyFile.empty() && parse.Bank) {
+        key = parse.Bank->Key;
+    } else if (keyFile.empty()) {
+        std::string error;
+        key = hokc::BuiltInKey(error);
+        if (!key)
+            return Fail("the built-in answer key cannot be used: " + error);
+    } else {
+        std::ifstream keyIn(keyFile, std::ios::binary);
+        std::string keyText;
+        if (!keyIn || !ReadAll(keyIn, keyText))
+            return Fail("key file '" + keyFile + "': cannot be read");
+        hokc::KeyFileParse keyParse = hokc::ParseKeyFile(keyText);
+        if (!keyParse.Key)
+            return Fail("key file '" + keyFile + "': " + keyParse.Error);
+        key = keyParse.Key;
+    }
+
     if (!parse.Ok) {
         return Fail(journalName + ": line " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
     }

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -200,7 +202,11 @@ inline CommandResult RunCommand(const std::string& command, const fs::path& fold
     const std::string line = command + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(line.c_str());
     CommandResult result;
+#ifdef _WIN32
+    result.Status = status;
+#else
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     result.Out = ReadText(out);
     result.Err = ReadText(err);
     return result;

@@ -1,0 +1,93 @@
+// The system's file operations the results rely on, on every system the program runs on: an
+// exclusive create, appends to a file that must exist, a replace, synced writes, and the locks
+// that keep two programs apart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/SystemDurableFiles.h"
+
+namespace hokc {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = DurableFiles::Status;
+
+class SystemDurableFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() /
+                   ("hokc-durable-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    Status Write(const fs::path& file, DurableFiles::Mode mode, std::string_view text,
+                 bool sync = true) {
+        const std::string_view pieces[] = {text};
+        m_error.clear();
+        return m_files->Write(file, mode, pieces, sync, m_error);
+    }
+    static std::string Read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::unique_ptr<DurableFiles> m_files = CreateSystemDurableFiles();
+    fs::path m_folder;
+    std::string m_error;
+};
+
+TEST_F(SystemDurableFilesTest, CreateAppendReplace) {
+    const fs::path file = m_folder / "отчёт 1.txt";
+    EXPECT_EQ(Write(file, DurableFiles::Mode::CreateNew, "a\n"), Status::Ok) << m_error;
+    EXPECT_EQ(Write(file, DurableFiles::Mode::CreateNew, "b\n"), Status::Exists);
+    EXPECT_EQ(Write(file, DurableFiles::Mode::Append, "c\n", false), Status::Ok) << m_error;
+    EXPECT_EQ(Write(file, DurableFiles::Mode::CreateOrAppend, "d\n"), Status::Ok) << m_error;
+    EXPECT_EQ(Read(file), "a\nc\nd\n");
+    EXPECT_EQ(Write(file, DurableFiles::Mode::Replace, "e\n"), Status::Ok) << m_error;
+    EXPECT_EQ(Read(file), "e\n");
+    // A file that went away is noticed, not silently made again.
+    EXPECT_EQ(Write(m_folder / "gone.txt", DurableFiles::Mode::Append, "x"), Status::Failed);
+    EXPECT_FALSE(m_error.empty());
+    EXPECT_FALSE(fs::exists(m_folder / "gone.txt"));
+    EXPECT_TRUE(m_files->SyncFolder(m_folder, m_error)) << m_error;
+}
+
+TEST_F(SystemDurableFilesTest, ALockKeepsASecondHolderOutUntilItIsReleased) {
+    const fs::path file = m_folder / "x.journal";
+    std::unique_ptr<LockedFile> first;
+    ASSERT_EQ(m_files->Lock(file, DurableFiles::LockMode::CreateNew, first, m_error), Status::Ok)
+        << m_error;
+    const std::string_view line[] = {"line\n"};
+    ASSERT_TRUE(first->Append(line, m_error)) << m_error;
+
+    std::unique_ptr<LockedFile> second;
+    EXPECT_EQ(m_files->Lock(file, DurableFiles::LockMode::TryOpen, second, m_error), Status::Busy);
+    EXPECT_EQ(m_files->Lock(m_folder / "none.journal", DurableFiles::LockMode::TryOpen, second,
+                            m_error),
+              Status::Missing);
+    EXPECT_EQ(m_files->Lock(file, DurableFiles::LockMode::CreateNew, second, m_error),
+              Status::Exists);
+    first.reset();
+
+    ASSERT_EQ(m_files->Lock(file, DurableFiles::LockMode::TryOpen, second, m_error), Status::Ok)
+        << m_error;
+    std::string text;
+    ASSERT_TRUE(second->ReadAll(text, m_error)) << m_error;
+    EXPECT_EQ(text, "line\n");
+    ASSERT_TRUE(second->Truncate(2, m_error)) << m_error;
+    std::uint64_t size = 0;
+    ASSERT_TRUE(second->Size(size, m_error)) << m_error;
+    EXPECT_EQ(size, 2u);
+}
+
+}  // namespace
+}  // namespace hokc

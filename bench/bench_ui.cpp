@@ -271,7 +271,7 @@ public:
         std::printf("peak resident memory over the examination: %ld kB\n", hwm);
         Figure("peak_rss_mb", double(hwm) / 1024.0);
         EndScreens(m_endScreens);
-        const long after = StatusKb("VmHWM:");
+        const long after = PeakResidentKb();
         std::printf("peak resident memory after %d more examinations with their sheets: %ld kB\n",
                     m_endScreens, after);
         Figure("peak_rss_with_sheets_mb", double(after) / 1024.0);

@@ -59,7 +59,7 @@ TEST_F(SheetHook, RunsAfterTheRegisterRowAndItsFailureTouchesNothingElse) {
             }
             if (recovered) {
                 EXPECT_TRUE(calls.empty()) << "no sheet before the examination is complete";
-                ResultsRecorder recorder(folder, russian);
+                ResultsRecorder recorder(folder, russian, CreateSystemDurableFiles(), TestEdition);
                 recorder.SetSheetWriter(Writer(error));
                 EXPECT_EQ(recorder.RecoverInterrupted(TestKey()), 1);
                 unsaved = recorder.HasUnsavedResults();
@@ -111,7 +111,7 @@ TEST_F(SheetHook, NoSheetWithoutAReportFileOrAFinishedTest) {
         live.Start();
         live.recorder->Flush();
     }
-    ResultsRecorder recorder(folder, russian);
+    ResultsRecorder recorder(folder, russian, CreateSystemDurableFiles(), TestEdition);
     recorder.SetSheetWriter(Writer(""));
     recorder.RecoverInterrupted(TestKey());
     EXPECT_TRUE(calls.empty());

@@ -39,7 +39,7 @@ protected:
             live.RunTest(90, false);
             live.recorder->Flush();
         }
-        ResultsRecorder recorder(folder, russian);
+        ResultsRecorder recorder(folder, russian, CreateSystemDurableFiles(), TestEdition);
         EXPECT_EQ(recorder.RecoverInterrupted(TestKey()), 1);
         const fs::path report = FilesIn(folder, ".txt").at(0);
         return {report, SplitLines(ReadText(report))};

@@ -88,7 +88,7 @@ TEST_F(ReportTool, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {"some other text", "hello\nworld\n", "", "no report title"},
         {"report cut short", JoinLines(lines), "", "ends after 40 of its 67 lines"},
         {"journal without a test", onlyStart, "--key '" + keyFile.string() + "'", "holds no test"},
-        {"damaged journal", onlyStart + "answer\tnoon\t3\n", "", "line 3"},
+        {"damaged journal", onlyStart + "answer\tnoon\t3\n", "", "bad clock reading"},
         {"bad key file", onlyStart, "--key '" + (temp / "nokey").string() + "'", "cannot be read"},
         {"no input", "<none>", "", "cannot be read"},
         {"unknown option", "", "--frobnicate", "unknown option"},

@@ -17,6 +17,10 @@ examinee_title="HOKC - Тест Матрицы Равена"  # from the switch 
 
 work=$(mktemp -d)
 export HOKC_WINEPREFIX="$work/prefix"
+# Wine links the Windows user's Documents to the Unix home's: a home of the test's own keeps the
+# results of this run apart from everything else.
+export HOME="$work/home"
+mkdir -p "$HOME"
 export LANG=ru_RU.UTF-8
 unset LC_ALL
 pids=()
@@ -153,8 +157,10 @@ done
 echo "${lines[4]}" | grep -q "N общее = $(printf '%2d' "$correct")" || fail "line 5: ${lines[4]}"
 echo "${lines[1]}" | grep -q "Sidorov S.S." || fail "line 2: ${lines[1]}"
 [ -f "$documents/results.csv" ] || fail "no register"
-[ "$(grep -c 'WIN-1' "$documents/results.csv")" = 1 ] || fail "no register row"
-ls "$documents"/*.journal >/dev/null 2>&1 && fail "a journal was left behind"
+row_written() { [ "$(grep -c 'WIN-1' "$documents/results.csv")" = 1 ]; }
+wait_for 20 row_written || fail "no register row"
+no_journal() { ! ls "$documents"/*.journal >/dev/null 2>&1; }
+wait_for 20 no_journal || fail "a journal was left behind"
 echo "wine e2e: every answer in the report, N общее = $correct, one register row"
 
 probe close "$examinee_title"

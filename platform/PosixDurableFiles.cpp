@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
@@ -182,6 +183,14 @@ public:
             }
             ::close(fd);  // another file by now: lock the one the path names
         }
+    }
+
+    bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::string& error) override {
+        if (::rename(from.c_str(), to.c_str()) == 0)
+            return true;
+        error = ErrorText(errno);
+        return false;
     }
 
     bool SyncFolder(const std::filesystem::path& folder, std::string& error) override {

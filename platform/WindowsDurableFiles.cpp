@@ -203,6 +203,33 @@ public:
         }
     }
 
+    // A rename cannot take the place of a file that is open, even one opened with
+    // FILE_SHARE_DELETE; ReplaceFileW can. When there is no file in the place, or ReplaceFileW
+    // gave up after the old file had gone, a move finishes it.
+    bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::string& error) override {
+        std::error_code ec;
+        const std::filesystem::path source = std::filesystem::absolute(from, ec);
+        const std::filesystem::path target = ec ? to : std::filesystem::absolute(to, ec);
+        if (ec) {
+            error = ec.message();
+            return false;
+        }
+        if (ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                         nullptr))
+            return true;
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            if (MoveFileExW(source.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return true;
+            code = GetLastError();
+        }
+        error = ErrorText(code);
+        return false;
+    }
+
     // NTFS journals its folder entries; there is nothing to flush.
     bool SyncFolder(const std::filesystem::path&, std::string&) override { return true; }
 };

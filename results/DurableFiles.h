@@ -49,6 +49,12 @@ public:
     virtual Status Write(const std::filesystem::path& file, Mode mode,
                          std::span<const std::string_view> pieces, bool sync,
                          std::string& error) = 0;
+    // Puts the file `from` in the place of `to` (which need not exist), so that a crash at any
+    // moment leaves the new file whole under one of the two names. `to` may be held open and
+    // locked through a LockedFile (which then keeps the file that lost the name); `from` must not
+    // be. SyncFolder makes the change durable.
+    virtual bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                         std::string& error) = 0;
     // Makes the folder's entries (files created, renamed, removed) durable.
     virtual bool SyncFolder(const std::filesystem::path& folder, std::string& error) = 0;
     // Opens the file and takes its exclusive lock. The lock is always on the file the path names

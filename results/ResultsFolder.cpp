@@ -23,6 +23,7 @@ namespace {
 constexpr int kMaxNameNumber = 9999;
 constexpr std::string_view kReportExtension = ".txt";
 constexpr std::string_view kDamagedSuffix = ".damaged";
+constexpr std::string_view kNewRegisterSuffix = ".new";
 
 std::string Joined(const std::vector<std::string>& lines, std::size_t from = 0) {
     std::string text;
@@ -281,38 +282,41 @@ bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent) {
     if (!row && !fs::exists(file, ec))
         return true;
     std::unique_ptr<LockedFile> locked;
-    std::string error;
-    const DurableFiles::Status status = m_files.Lock(
-        file, row ? DurableFiles::LockMode::OpenOrCreate : DurableFiles::LockMode::Open, locked,
-        error);
-    if (status == DurableFiles::Status::Missing)
-        return true;
-    if (status != DurableFiles::Status::Ok) {
-        Fail(file, error);
-        return false;
-    }
     std::string text;
-    if (!locked->ReadAll(text, error)) {
-        Fail(file, error);
-        return false;
-    }
-    const std::size_t complete = CompleteRecordsLength(text);
-    if (complete != text.size()) {
-        const std::string tail = text.substr(complete) + "\r\n";
-        const std::string_view piece = tail;
-        if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend,
-                   {&piece, 1}))
-            return false;
-        if (!locked->Truncate(complete, error)) {
+    // After a replace the name is another file's: that one is locked and read in its turn.
+    for (bool replaced = true; replaced;) {
+        std::string error;
+        const DurableFiles::Status status = m_files.Lock(
+            file, row ? DurableFiles::LockMode::OpenOrCreate : DurableFiles::LockMode::Open, locked,
+            error);
+        if (status == DurableFiles::Status::Missing)
+            return true;
+        if (status != DurableFiles::Status::Ok) {
             Fail(file, error);
             return false;
         }
-        text.resize(complete);
+        if (!locked->ReadAll(text, error)) {
+            Fail(file, error);
+            return false;
+        }
+        const std::size_t complete = CompleteRecordsLength(text);
+        if (complete != text.size()) {
+            const std::string tail = text.substr(complete) + "\r\n";
+            const std::string_view piece = tail;
+            if (!Write(m_folder / DamagedRegisterFileName, DurableFiles::Mode::CreateOrAppend,
+                       {&piece, 1}))
+                return false;
+            if (!locked->Truncate(complete, error)) {
+                Fail(file, error);
+                return false;
+            }
+            text.resize(complete);
+        }
+        if (!row)
+            return true;
+        if (!ReplaceRegister(text, replaced))
+            return false;
     }
-    if (!row)
-        return true;
-    if (!UpgradeRegisterHeader(locked, text))
-        return false;
     if (unlessPresent && RegisterHasRow(text, *row))
         return true;
 
@@ -320,6 +324,7 @@ bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent) {
     const std::string rowText =
         (fresh ? RegisterHeader() : std::string()) + FormatRegisterRow(*row, m_settings);
     const std::string_view piece = rowText;
+    std::string error;
     if (!locked->Append({&piece, 1}, error)) {
         Fail(file, error);
         // A row cut off by a full disk would read as a whole row with a wrong last value.
@@ -331,44 +336,44 @@ bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent) {
     return !fresh || SyncFolder();
 }
 
-// A register of the program's earlier versions: its rows stay as they are, under a header with the
-// three new columns, written to a new file (locked before it takes the old one's place) that
-// replaces the old one only when it is whole.
-bool ResultsFolder::UpgradeRegisterHeader(std::unique_ptr<LockedFile>& locked, std::string& text) {
-    std::string_view rest = text;
-    const std::string header = RegisterHeader();
-    const std::string_view bom = std::string_view(header).substr(0, 3);
-    if (rest.starts_with(bom))
-        rest.remove_prefix(bom.size());
-    const std::string_view old = OldRegisterHeaderRow();
-    if (!rest.starts_with(old) || rest.substr(old.size(), 2) != "\r\n")
-        return true;
-    rest.remove_prefix(old.size() + 2);
+// Under the register's lock, a whole register takes the place of the file under its name:
+// - for a register of the program's earlier versions, its rows as they are under a header with
+//   the three new columns, written to a new file first;
+// - for an empty register, that new file when a crash or a failure stopped its replace halfway.
+// The new file is kept when the replace fails: it may be the only whole copy.
+bool ResultsFolder::ReplaceRegister(std::string_view text, bool& replaced) {
+    replaced = false;
     const fs::path file = m_folder / RegisterFileName;
     fs::path fresh = file;
-    fresh += ".new";
+    fresh += kNewRegisterSuffix;
     std::error_code ec;
-    fs::remove(fresh, ec);  // left by a crash: nobody else makes it without the register's lock
-    std::unique_ptr<LockedFile> upgraded;
+    if (text.empty()) {
+        if (!fs::exists(fresh, ec))
+            return true;
+    } else {
+        std::string_view rest = text;
+        const std::string header = RegisterHeader();
+        const std::string_view bom = std::string_view(header).substr(0, 3);
+        if (rest.starts_with(bom))
+            rest.remove_prefix(bom.size());
+        const std::string_view old = OldRegisterHeaderRow();
+        if (!rest.starts_with(old) || rest.substr(old.size(), 2) != "\r\n")
+            return true;
+        rest.remove_prefix(old.size() + 2);
+        // One left by a crash holds no more than the register: nobody makes it without its lock.
+        fs::remove(fresh, ec);
+        const std::string_view pieces[] = {header, rest};
+        if (!Write(fresh, DurableFiles::Mode::CreateNew, pieces)) {
+            fs::remove(fresh, ec);
+            return false;
+        }
+    }
     std::string error;
-    const std::string_view pieces[] = {header, rest};
-    if (m_files.Lock(fresh, DurableFiles::LockMode::CreateNew, upgraded, error) !=
-            DurableFiles::Status::Ok ||
-        !upgraded->Append(pieces, error)) {
-        Fail(fresh, error);
-        upgraded.reset();
-        fs::remove(fresh, ec);
+    if (!m_files.Replace(fresh, file, error)) {
+        Fail(file, error);
         return false;
     }
-    fs::rename(fresh, file, ec);
-    if (ec) {
-        Fail(file, ec.message());
-        upgraded.reset();
-        fs::remove(fresh, ec);
-        return false;
-    }
-    text = header + std::string(rest);
-    locked = std::move(upgraded);
+    replaced = true;
     return SyncFolder();
 }
 

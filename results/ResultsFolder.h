@@ -92,7 +92,7 @@ private:
     bool Remove(const std::filesystem::path& file);
     void AbandonExamination();
     bool UpdateRegister(const RegisterRow* row, bool unlessPresent);
-    bool UpgradeRegisterHeader(std::unique_ptr<LockedFile>& file, std::string& text);
+    bool ReplaceRegister(std::string_view text, bool& replaced);
     bool RecoverJournal(const std::filesystem::path& journal, LockedFile& file,
                         const AnswerKey& key);
     std::vector<std::string> CompletedFromRow(const JournalParse& parse,

@@ -21,9 +21,10 @@ using Status = DurableFiles::Status;
 class SystemDurableFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = fs::temp_directory_path() /
-                   ("hokc-durable-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder =
+            fs::temp_directory_path() /
+            ("hokc-durable-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }
@@ -71,9 +72,9 @@ TEST_F(SystemDurableFilesTest, ALockKeepsASecondHolderOutUntilItIsReleased) {
 
     std::unique_ptr<LockedFile> second;
     EXPECT_EQ(m_files->Lock(file, DurableFiles::LockMode::TryOpen, second, m_error), Status::Busy);
-    EXPECT_EQ(m_files->Lock(m_folder / "none.journal", DurableFiles::LockMode::TryOpen, second,
-                            m_error),
-              Status::Missing);
+    EXPECT_EQ(
+        m_files->Lock(m_folder / "none.journal", DurableFiles::LockMode::TryOpen, second, m_error),
+        Status::Missing);
     EXPECT_EQ(m_files->Lock(file, DurableFiles::LockMode::CreateNew, second, m_error),
               Status::Exists);
     first.reset();
@@ -87,6 +88,40 @@ TEST_F(SystemDurableFilesTest, ALockKeepsASecondHolderOutUntilItIsReleased) {
     std::uint64_t size = 0;
     ASSERT_TRUE(second->Size(size, m_error)) << m_error;
     EXPECT_EQ(size, 2u);
+}
+
+// The replace that upgrades a register: the register is held open and locked by this program while
+// the new file takes its name.
+TEST_F(SystemDurableFilesTest, AReplaceTakesTheNameOfAFileHeldOpenAndLocked) {
+    const fs::path file = m_folder / "реестр.csv";
+    const fs::path fresh = m_folder / "реестр.csv.new";
+    std::unique_ptr<LockedFile> held;
+    ASSERT_EQ(m_files->Lock(file, DurableFiles::LockMode::CreateNew, held, m_error), Status::Ok)
+        << m_error;
+    const std::string_view old[] = {"old\n"};
+    ASSERT_TRUE(held->Append(old, m_error)) << m_error;
+    ASSERT_EQ(Write(fresh, DurableFiles::Mode::CreateNew, "new\n"), Status::Ok) << m_error;
+    ASSERT_TRUE(m_files->Replace(fresh, file, m_error)) << m_error;
+    EXPECT_TRUE(m_files->SyncFolder(m_folder, m_error)) << m_error;
+    EXPECT_EQ(Read(file), "new\n");
+    EXPECT_FALSE(fs::exists(fresh));
+    // The name is the new file's: its lock is free while the old file's is still held.
+    std::unique_ptr<LockedFile> second;
+    EXPECT_EQ(m_files->Lock(file, DurableFiles::LockMode::TryOpen, second, m_error), Status::Ok)
+        << m_error;
+    second.reset();
+    held.reset();
+
+    // Nothing in the place yet.
+    fs::remove(file);
+    ASSERT_EQ(Write(fresh, DurableFiles::Mode::CreateNew, "newer\n"), Status::Ok) << m_error;
+    ASSERT_TRUE(m_files->Replace(fresh, file, m_error)) << m_error;
+    EXPECT_EQ(Read(file), "newer\n");
+    // Nothing to put there.
+    m_error.clear();
+    EXPECT_FALSE(m_files->Replace(m_folder / "none.csv", file, m_error));
+    EXPECT_FALSE(m_error.empty());
+    EXPECT_EQ(Read(file), "newer\n");
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ protected:
     TempFolder temp;
     fs::path folder = temp / "HOKC-Raven";
     fs::path file = folder / "results.csv";
+    fs::path fresh = folder / "results.csv.new";
+    // A row of the program's earlier versions and their register's header.
+    const std::string oldRow =
+        "2026-01-01T10:00:00;old;Старый С.С.;1,000;2,000;3;4;5;6,000;7,000;8,00" +
+        std::string(120, ';') + "\r\n";
+    const std::string oldHeader = "\xEF\xBB\xBF" + std::string(OldRegisterHeaderRow()) + "\r\n";
 };
 
 TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
@@ -105,11 +111,6 @@ TEST(SpreadsheetText, FormulasBehindBlanksAndLineBreaksAreKeptAsText) {
 // before the first new row.
 TEST_F(Register, AnOldRegisterGetsTheNewColumnsInItsHeader) {
     const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
-    const std::string oldRow =
-        "2026-01-01T10:00:00;old;Старый С.С.;1,000;2,000;3;4;5;6,000;7,000;"
-        "8,00" +
-        std::string(120, ';') + "\r\n";
-    const std::string oldHeader = "\xEF\xBB\xBF" + std::string(OldRegisterHeaderRow()) + "\r\n";
     fs::create_directories(folder);
     WriteText(file, oldHeader + oldRow);
     LiveExamination live(folder, russian);
@@ -123,7 +124,56 @@ TEST_F(Register, AnOldRegisterGetsTheNewColumnsInItsHeader) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].size(), 131u);
     EXPECT_EQ(rows[2].size(), 134u);
-    EXPECT_FALSE(fs::exists(folder / "results.csv.new"));
+    EXPECT_FALSE(fs::exists(fresh));
+}
+
+// The old register cannot be replaced (another program holds it open without letting it go): it
+// stays as it was, the upgraded copy beside it, and the row waits in its journal for the next
+// start, which upgrades the register and appends it.
+TEST_F(Register, AnOldRegisterThatCannotBeReplacedStaysAsItWas) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    fs::create_directories(folder);
+    WriteText(file, oldHeader + oldRow);
+    auto files = std::make_unique<FaultyFiles>();
+    files->SetFault([&](const fs::path& f) { return f == file; });
+    LiveExamination live(folder, russian, std::move(files));
+    live.Start("1", "Первый");
+    live.RunTest(10);
+    EXPECT_TRUE(live.recorder->HasUnsavedResults());
+    EXPECT_EQ(ReadText(file), oldHeader + oldRow);
+    EXPECT_EQ(ReadText(fresh), RegisterHeader() + oldRow);
+
+    LiveExamination next(folder, russian);
+    EXPECT_EQ(next.recorder->RecoverInterrupted(next.key), 1);
+    const std::string text = ReadText(file);
+    EXPECT_TRUE(text.starts_with(RegisterHeader() + oldRow));
+    const auto rows = ReadRfc4180(text);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][1], "1");
+    EXPECT_FALSE(fs::exists(fresh));
+}
+
+// A replace stopped halfway leaves the upgraded register under its new name only: the next row
+// goes under it, not into a register begun afresh.
+TEST_F(Register, AReplaceStoppedHalfwayIsFinishedBeforeTheNextRow) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty register" : "no register");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        WriteText(fresh, RegisterHeader() + oldRow);
+        if (empty)
+            WriteText(file, "");
+        LiveExamination live(folder, russian);
+        live.Start();
+        live.RunTest(20);
+        live.recorder->Flush();
+        EXPECT_FALSE(live.recorder->HasUnsavedResults()) << live.recorder->FailureText();
+        const std::string text = ReadText(file);
+        EXPECT_TRUE(text.starts_with(RegisterHeader() + oldRow));
+        EXPECT_EQ(ReadRfc4180(text).size(), 3u);
+        EXPECT_FALSE(fs::exists(fresh));
+    }
 }
 
 TEST_F(Register, EnglishSettingsGiveDecimalPoints) {

@@ -101,7 +101,8 @@ inline std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& 
 class FaultyFiles final : public DurableFiles {
 public:
     // A write to a file for which this says true fails with "No space left on device"; through a
-    // locked file, after half of its first piece reached the file, as a full disk leaves it.
+    // locked file, after half of its first piece reached the file, as a full disk leaves it. A
+    // replace of such a file fails as one that another program holds open.
     using Fault = std::function<bool(const fs::path& file)>;
 
     Status Write(const fs::path& file, Mode mode, std::span<const std::string_view> pieces,
@@ -115,6 +116,18 @@ public:
         if (status == Status::Ok)
             Tap(file, pieces);
         return status;
+    }
+    bool Replace(const fs::path& from, const fs::path& to, std::string& error) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_fault && m_fault(to)) {
+                error =
+                    "The process cannot access the file because it is being used by another "
+                    "process";
+                return false;
+            }
+        }
+        return m_system->Replace(from, to, error);
     }
     bool SyncFolder(const fs::path& folder, std::string& error) override {
         return m_system->SyncFolder(folder, error);

@@ -68,6 +68,10 @@ public:
         m_changed.wait(lock, [&] { return m_open; });
         return m_system->Write(file, mode, pieces, sync, error);
     }
+    bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::string& error) override {
+        return m_system->Replace(from, to, error);
+    }
     bool SyncFolder(const std::filesystem::path& folder, std::string& error) override {
         return m_system->SyncFolder(folder, error);
     }

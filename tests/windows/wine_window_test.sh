@@ -5,6 +5,7 @@
 # user's Documents\HOKC-Raven, the keyboard layout and taskbar calls as Windows saw them, and
 # screenshots of the entry panel, a task and the end screen.
 #   wine_window_test.sh HOKC_RAVEN_EXE WIN_PROBE_EXE ARTEFACT_FOLDER
+#   HOKC_WINE_E2E_DISPLAY   the X display to start the server on, e.g. :62 (default: a free one)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -47,13 +48,22 @@ wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
     return 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-exec 3>&-
+if [ -n "${HOKC_WINE_E2E_DISPLAY:-}" ]; then
+    Xvfb "$HOKC_WINE_E2E_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    socket="/tmp/.X11-unix/X${HOKC_WINE_E2E_DISPLAY#:}"
+    for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
+    [ -S "$socket" ] || fail "Xvfb did not start on $HOKC_WINE_E2E_DISPLAY"
+    export DISPLAY=$HOKC_WINE_E2E_DISPLAY
+else
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -1 "$work/display")"
+    exec 3>&-
+fi
 
 # A Windows desktop of Wine's own the size of the screen: Wine draws the frames, the captions and
 # the system menu itself, as Windows does.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "Model.h"
@@ -14,6 +15,9 @@ struct Design {
     bool grey = false;
     std::vector<Rule> rules;
     Attrs fixed;     // attributes held constant; -1 picks a value from the seed
+    // The values an attribute may take in this design when not all of its domain suits (small
+    // objects take no hatching; a few objects fit inside an outline).
+    std::map<std::string, std::vector<int>> pools;
     Attrs params;    // texture parameters
     Attrs features;  // texture: what makes the pattern harder to read
     // Texture options: a full factorial over two factors, levelsA (3) x levelsB (2); the first
@@ -27,16 +31,18 @@ struct Design {
     std::vector<Attrs> levelsB;
 };
 
-// The 60 designs in task order (sorted within each series by predicted difficulty).
+// The 60 designs in task order, each series ordered by the predicted difficulty of an item it
+// makes.
 std::vector<Design> BankDesigns();
-double PredictedDifficulty(const Design& design);
 // The key positions: each of 1..6 four times over tasks 1-24, each of 1..8 four or five times
 // over 25-60, never the same three times in a row.
 std::vector<int> KeyPositions(std::uint64_t seed);
 
 // Builds the item for `design` whose answer sits at option `key`, trying seeds from `seed` on
-// until every gate passes. `pixels` false skips the picture checks (for the large samples).
-Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels = true);
+// until every gate passes and its predicted difficulty is at least `atLeast`. `pixels` false
+// skips the picture checks and the difficulty (for the large samples).
+Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels = true,
+              double atLeast = 0.0);
 
 std::vector<Item> MakeBank();
 

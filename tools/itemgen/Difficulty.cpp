@@ -85,7 +85,7 @@ Difficulty PredictDifficulty(const Item& item) {
     // A wrong option told apart from the answer only by a small difference asks more of the
     // eye; plainly different ones ask nothing.
     const bool texture = item.series == Series::Texture;
-    const double plain = texture ? 0.35 : 0.15;
+    const double plain = texture ? 0.25 : 0.15;
     const double least = texture ? kMinPatchDifference : kMinOptionDifference;
     for (std::size_t i = 0; i < f.difference.size(); ++i) {
         if (static_cast<int>(i) + 1 == item.answer)

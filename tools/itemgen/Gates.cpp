@@ -134,10 +134,18 @@ std::vector<double> Differences(const Item& item) {
     const auto& answer = seen.at(static_cast<std::size_t>(item.answer - 1));
     std::vector<double> out;
     for (const auto& o : seen) {
+        // Patches: only a difference of at least kVisibleContrast after the blur counts, so a
+        // step of one or two pixels in a line's thickness or a dot's size counts for nothing and
+        // a line or joint that moves, appears or goes counts in full. Figures: the whole blurred
+        // difference, since a fill that changes over a shape is seen as a change of grey.
         double sum = 0;
-        for (std::size_t k = 0; k < o.size(); ++k)
-            sum += std::abs(o[k] - answer[k]);
-        out.push_back(sum / static_cast<double>(w * h));
+        int visible = 0;
+        for (std::size_t k = 0; k < o.size(); ++k) {
+            const double d = std::abs(o[k] - answer[k]);
+            sum += d;
+            visible += d >= kVisibleContrast ? 1 : 0;
+        }
+        out.push_back((item.series == Series::Texture ? visible : sum) / static_cast<double>(w * h));
     }
     return out;
 }
@@ -153,8 +161,8 @@ double Mismatch(const Item& item, int mx, int my) {
     const int hx = p.at("hx") - 20;
     const int hy = p.at("hy") - 20;
     int diff = 0, n = 0;
-    for (int y = 0; y < kHoleH + 40; y += 2) {
-        for (int x = 0; x < kHoleW + 40; x += 2) {
+    for (int y = 0; y < kHoleH + 40; ++y) {
+        for (int x = 0; x < kHoleW + 40; ++x) {
             diff += TextureBlack(item, hx + x, hy + y) != TextureBlack(item, hx + x + mx, hy + y + my)
                         ? 1
                         : 0;
@@ -179,47 +187,54 @@ double InkShare(const Item& item, const Attrs& option) {
 
 }  // namespace
 
-// The longest run of ink along the hole's outline at 2 to 4 pixels from it: outside it in the
-// picture, inside it in every patch.
-int BesideOutline(const Item& item) {
-    const auto tag = TagShape(kHoleW, kHoleH);
+namespace {
+
+// The longest run of ink along the hole's outline at 2 to 4 pixels from it, on the side `side`
+// (1 outside, -1 inside) of the picture `black` gives.
+int RunBeside(const std::function<bool(int, int)>& black, double side) {
+    static const auto tag = TagShape(kHoleW, kHoleH);
+    int longest = 0;
+    for (std::size_t e = 0; e < tag.size(); ++e) {
+        const Point a = tag[e];
+        const Point b = tag[(e + 1) % tag.size()];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const double tx = (b.x - a.x) / len, ty = (b.y - a.y) / len;
+        const double nx = ty * side, ny = -tx * side;
+        for (double o : {2.0, 3.0, 4.0}) {
+            int run = 0;
+            for (double s = 2; s <= len - 2; s += 1.0) {
+                const double x = a.x + tx * s + nx * o;
+                const double y = a.y + ty * s + ny * o;
+                run = black(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))
+                          ? run + 1
+                          : 0;
+                longest = std::max(longest, run);
+            }
+        }
+    }
+    return longest;
+}
+
+}  // namespace
+
+int BesideHole(const Item& item) {
     const Attrs& p = item.cells.at(0);
     const int hx = p.at("hx");
     const int hy = p.at("hy");
-    int longest = 0;
-    auto runs = [&](const std::function<bool(int, int)>& black, double side) {
-        for (std::size_t e = 0; e < tag.size(); ++e) {
-            const Point a = tag[e];
-            const Point b = tag[(e + 1) % tag.size()];
-            const double len = std::hypot(b.x - a.x, b.y - a.y);
-            const double tx = (b.x - a.x) / len, ty = (b.y - a.y) / len;
-            const double nx = ty * side, ny = -tx * side;  // outward for side 1
-            for (double o : {2.0, 3.0, 4.0}) {
-                int run = 0;
-                for (double s = 2; s <= len - 2; s += 1.0) {
-                    const double x = a.x + tx * s + nx * o;
-                    const double y = a.y + ty * s + ny * o;
-                    const bool ink = black(static_cast<int>(std::floor(x)),
-                                           static_cast<int>(std::floor(y)));
-                    run = ink ? run + 1 : 0;
-                    longest = std::max(longest, run);
-                }
-            }
-        }
-    };
-    runs([&](int x, int y) { return TextureBlack(item, hx + x, hy + y); }, 1.0);
-    const bool debug = std::getenv("ITEMGEN_BESIDE") != nullptr;
-    if (debug)
-        std::fprintf(stderr, "hy %d main %d", hy, longest);
-    for (const Attrs& o : item.options) {
-        runs([&](int x, int y) { return InsideTag(item, x, y) && PatchBlack(item, o, x, y); },
-             -1.0);
-        if (debug)
-            std::fprintf(stderr, " var%d sc%d:%d", o.count("var") ? o.at("var") : 0,
-                         o.count("sc") ? o.at("sc") : 0, longest);
-    }
-    if (debug)
-        std::fprintf(stderr, "\n");
+    return RunBeside([&](int x, int y) { return TextureBlack(item, hx + x, hy + y); }, 1.0);
+}
+
+int BesidePatchOutline(const Item& item, const Attrs& option) {
+    return RunBeside(
+        [&](int x, int y) { return InsideTag(item, x, y) && PatchBlack(item, option, x, y); },
+        -1.0);
+}
+
+// The longest run beside the hole's outline: outside it in the picture, inside it in every patch.
+int BesideOutline(const Item& item) {
+    int longest = BesideHole(item);
+    for (const Attrs& o : item.options)
+        longest = std::max(longest, BesidePatchOutline(item, o));
     return longest;
 }
 
@@ -259,7 +274,10 @@ std::vector<PhaseShift> PhaseOnlyPatches(const Item& item) {
                 continue;
             const int r = g % t;
             const int folded = std::min(r, t - r);
-            out.push_back({static_cast<int>(i) + 1, static_cast<double>(folded) / t,
+            // A whole number of periods away the pattern is in phase: such a patch differs, if
+            // at all, by its place in a gradient, which the gradient step gate weighs.
+            if (folded > 0)
+                out.push_back({static_cast<int>(i) + 1, static_cast<double>(folded) / t,
                            folded * unit});
             break;
         }

@@ -26,19 +26,25 @@ struct Figures {
 inline constexpr double kMinClearance = 3.0;
 // Hatching needs room to read as hatching.
 inline constexpr int kMinHatched = 24;
-// A wrong option must differ from the answer by at least this share of its area at display
-// size. Set just above the first edition's hard-to-see options: texture patches with 1-2 px
-// steps of thickness or dot size (7.6% to 9.3%), small hatched against cross-hatched shapes and
-// small arrows (0.9% to 2.7%).
-inline constexpr double kMinPatchDifference = 0.10;
+// A wrong option must differ from the answer at display size (5 x 5 blur of the picture
+// stretched to the window's size) by at least these shares of its area. Patches: the share where
+// the blurred pictures differ by kVisibleContrast or more; the first edition's hard-to-see patches
+// (1-2 px steps of thickness in task 8 and of dot size in task 9) have none. Figures: the mean
+// blurred difference; the first edition's small hatched against cross-hatched shapes and small
+// arrows are at 0.9% to 2.7%.
+inline constexpr double kVisibleContrast = 0.45;
+inline constexpr double kMinPatchDifference = 0.03;
 inline constexpr double kMinOptionDifference = 0.03;
 // A line this long beside the hole's outline runs parallel to it and makes the outline look
 // thicker there (a thick line crossing it at 45 degrees stays shorter).
 inline constexpr int kMaxBesideOutline = 24;
 
 Figures Measure(const Item& item);
-// Texture items: the longest pattern line beside the hole's outline (see Figures).
+// Texture items: the longest pattern line beside the hole's outline (see Figures); the same
+// outside the hole in the picture alone, and inside one patch alone.
 int BesideOutline(const Item& item);
+int BesideHole(const Item& item);
+int BesidePatchOutline(const Item& item, const Attrs& option);
 // The problems the figures show (empty when the item passes).
 std::vector<std::string> FigureProblems(const Item& item, const Figures& f);
 

@@ -501,6 +501,54 @@ Attrs TextureOption(const Attrs& a, const Attrs& b) {
     return o;
 }
 
+// A patch of another pattern (another family, spacing, turn or scale) may sit at any phase of
+// it: each such patch is moved to the nearest phase at which no line runs beside its outline.
+// The answer and the patches that differ by their place alone must pass as they are.
+bool KeepClearOfOutline(Item& item, int period) {
+    if (BesideHole(item) > kMaxBesideOutline)
+        return false;
+    std::vector<std::pair<int, int>> shifts;
+    for (int dy = -period / 2; dy <= period / 2; ++dy) {
+        for (int dx = -period / 2; dx <= period / 2; ++dx)
+            shifts.push_back({dx, dy});
+    }
+    std::stable_sort(shifts.begin(), shifts.end(), [](const auto& a, const auto& b) {
+        return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
+    });
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        Attrs& o = item.options[i];
+        if (BesidePatchOutline(item, o) <= kMaxBesideOutline)
+            continue;
+        const int v = o.at("var");
+        const Attrs* variant =
+            v > 0 ? &item.cells.at(static_cast<std::size_t>(v)) : nullptr;
+        const bool phaseOnly = variant && variant->size() == 1 && variant->count("phase");
+        const bool other = (variant && !phaseOnly) || o.at("sc") != 100 || o.at("tf") != 0;
+        if (static_cast<int>(i) + 1 == item.answer || !other) {
+            if (std::getenv("ITEMGEN_DEBUG"))
+                std::fprintf(stderr, "%s: patch %zu (%s) has a line beside its outline\n",
+                             item.layout.c_str(), i + 1, other ? "the answer" : "a place");
+            return false;
+        }
+        bool found = false;
+        for (const auto& [dx, dy] : shifts) {
+            o["sx"] = dx;
+            o["sy"] = dy;
+            if (BesidePatchOutline(item, o) <= kMaxBesideOutline) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            if (std::getenv("ITEMGEN_DEBUG"))
+                std::fprintf(stderr, "%s: patch %zu (var %d sc %d tf %d) keeps a line beside its outline %d\n",
+                             item.layout.c_str(), i + 1, o.at("var"), o.at("sc"), o.at("tf"), BesidePatchOutline(item, o));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pixels) {
     const std::string& k = design.layout;
     // Where the hole may go; a place where a pattern line would run beside its outline (or
@@ -534,11 +582,8 @@ bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pi
         item.answer = key;
         if (!pixels)
             return true;
-        if (const int beside = BesideOutline(item); beside > kMaxBesideOutline) {
-            if (std::getenv("ITEMGEN_DEBUG") && place == 0)
-                std::fprintf(stderr, "%s: a line %d px beside the outline\n", k.c_str(), beside);
+        if (!KeepClearOfOutline(item, p.count("period") ? p.at("period") : 16))
             continue;
-        }
         const Verdict v = Validate(item);
         if (v.Ok())
             return true;
@@ -624,11 +669,11 @@ std::vector<Design> BankDesigns() {
                 {{{"flip", 1}}, {{"fam", kHStripes}, {"period", 21}, {"thick", 6}}},
                 {same, var(1), var(2)}, {same, {{"sc", 200}}}),
         Texture("dots", {{"period", 18}, {"radius", 5}}, {{"dirs", 1}, {"offsetrows", 1}},
-                {{{"radius", 8}}, {{"fam", kGrid}, {"period", 18}, {"py", 18}, {"thick", 3}}},
+                {{{"radius", 7}}, {{"fam", kGrid}, {"period", 18}, {"py", 18}, {"thick", 3}}},
                 {same, var(1), var(2)}, {same, {{"sc", 200}}}),
         // Two directions: each wrong patch gets at least one direction wrong.
-        Texture("grid", {{"period", 15}, {"py", 21}, {"thick", 3}}, {{"dirs", 2}},
-                combos({{"period", 30}}, {{"nov", 1}}, {{"py", 14}}), {same, var(1), var(2)},
+        Texture("grid", {{"period", 16}, {"py", 21}, {"thick", 3}}, {{"dirs", 2}},
+                combos({{"nov", 1}}, {{"tx", 6}}, {{"ty", 7}}), {same, var(1), var(2)},
                 {same, var(3)}),
         Texture("lattice", {{"period", 24}, {"p2", 14}, {"thick", 3}}, {{"dirs", 2}, {"diag", 1}},
                 combos({{"one", 1}}, {{"fam", kGrid}, {"period", 20}, {"py", 20}}, {{"flip", 1}}),
@@ -640,14 +685,14 @@ std::vector<Design> BankDesigns() {
         Texture("vspacing", {{"period", 9}, {"grow", 2}, {"thick", 4}},
                 {{"dirs", 1}, {"gradients", 1}}, {}, {same, {{"dx", -150}}, {{"dx", 150}}},
                 {same, {{"tf", 4}}}),
-        Texture("hthick", {{"period", 28}, {"grow", 2}}, {{"dirs", 1}, {"gradients", 1}},
-                {{{"swap", 1}}}, {same, {{"dy", -56}}, {{"dy", 56}}}, {same, var(1)}),
-        Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 9}},
-                {{"dirs", 2}, {"gradients", 1}}, {}, {same, {{"dx", -132}}, {{"dx", 132}}},
+        Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}},
+                {}, {same, {{"dy", -112}}, {{"dy", 112}}}, {same, {{"tf", 4}}}),
+        Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
+                {{"dirs", 2}, {"gradients", 1}}, {}, {same, {{"dx", -200}}, {{"dx", 200}}},
                 {same, {{"sc", 200}}}),
         // Two gradients, a boundary, a symmetry; one patch at most differs in phase alone.
         Texture("twograd", {{"period", 24}, {"grow", 4}, {"radius", 3}, {"radius2", 10}},
-                {{"dirs", 2}, {"gradients", 2}}, {}, {same, {{"dx", -120}}, {{"dy", -72}}},
+                {{"dirs", 2}, {"gradients", 2}}, {}, {same, {{"dx", -240}}, {{"dy", -100}}},
                 {same, {{"tf", 4}}}),
         Texture("boundary", {{"period", 18}, {"thick", 5}, {"slope", 6}},
                 {{"dirs", 2}, {"diag", 1}, {"boundary", 1}},
@@ -771,27 +816,14 @@ std::vector<Design> BankDesigns() {
               R("fill", "distribution3"), R("size", "irrelevant")},
              {}),
     };
+    // Where each design's seed search starts: the seeds an earlier run found, so that the bank
+    // is made again in seconds (a design whose gates change simply searches on from there).
+    static constexpr std::array<std::uint64_t, 60> kSeeds = {};
     std::vector<Design> bank;
-    int first = 1;
-    for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3}) {
-        // Each design is ordered by the predicted difficulty of an item it makes; the texture
-        // designs are tried at the last texture place, where a phase-only patch is allowed.
-        std::vector<std::pair<double, std::size_t>> order;
-        for (std::size_t i = 0; i < series->size(); ++i) {
-            const Design& d = (*series)[i];
-            const int task = d.series == Series::Texture ? 12 : first;
-            const int key = 1;
-            const Item probe = MakeItem(d, task, key, 7777 + 131 * (first + i));
-            order.push_back({probe.difficulty, i});
-        }
-        std::stable_sort(order.begin(), order.end());
-        for (const auto& [score, i] : order)
-            bank.push_back((*series)[i]);
-        first += static_cast<int>(series->size());
-    }
-    if (!bank[23].grey || !bank[24].grey) {
-        throw std::runtime_error("the shaded designs must land on tasks 24 and 25");
-    }
+    for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
+        bank.insert(bank.end(), series->begin(), series->end());
+    for (std::size_t i = 0; i < bank.size(); ++i)
+        bank[i].seed = kSeeds.at(i) ? kSeeds.at(i) : 7777 + 131 * (i + 1);
     return bank;
 }
 
@@ -824,10 +856,7 @@ std::vector<int> KeyPositions(std::uint64_t seed) {
     }
 }
 
-Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels,
-              double atLeast) {
-    std::optional<Item> best;
-    int tries = 0;
+Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels) {
     g_design = &design;
     struct Reset {
         ~Reset() { g_design = nullptr; }
@@ -841,7 +870,6 @@ Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool 
                                : TryGridItem(design, rng, key, item);
         if (!built)
             continue;
-        item.task = task;
         item.seed = s;
         if (design.series != Series::Texture) {  // textures were validated while built
             const Verdict v = pixels ? Validate(item) : SolveSymbolic(item);
@@ -854,36 +882,51 @@ Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool 
                 continue;
             }
         }
-        if (!pixels)
-            return item;
-        item.difficulty = std::round(PredictDifficulty(item).Total() * 100.0) / 100.0;
-        // Within a series the items rise: an item easier than the one before it is passed over
-        // (for a while; then the hardest one found is taken).
-        if (std::getenv("ITEMGEN_DEBUG"))
-            std::fprintf(stderr, "task %d: %s %.2f\n", task, design.layout.c_str(), item.difficulty);
-        if (item.difficulty >= atLeast)
-            return item;
-        if (!best || item.difficulty > best->difficulty)
-            best = item;
-        if (++tries >= 400)
-            return *best;
+        if (pixels)
+            item.difficulty = std::round(PredictDifficulty(item).Total() * 100.0) / 100.0;
+        return item;
     }
-    if (best)
-        return *best;
     throw std::runtime_error("no valid item for task " + std::to_string(task));
 }
 
+std::vector<Design> DesignsInTaskOrder() {
+    std::vector<Design> designs = BankDesigns();
+    std::vector<Design> ordered;
+    for (std::size_t first = 0; first < designs.size(); first += 12) {
+        // Each design makes its item once; the series is ordered by the items' predicted
+        // difficulty (which does not depend on where the answer sits). The shaded analogy ends its
+        // series and the shaded matrix opens the next, so that tasks 24 and 25 are the grey ones.
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t i = first; i < first + 12; ++i) {
+            Design& d = designs[i];
+            const Item probe =
+                MakeItem(d, d.series == Series::Texture ? 12 : static_cast<int>(i) + 1, 1, d.seed);
+            if (std::getenv("ITEMGEN_SEEDS"))
+                std::fprintf(stderr, "design %zu (%s): seed %llu, difficulty %.2f\n", i,
+                             d.layout.c_str(), static_cast<unsigned long long>(probe.seed),
+                             probe.difficulty);
+            d.seed = probe.seed;
+            double rank = probe.difficulty;
+            if (d.grey)
+                rank = d.series == Series::Analogy ? 1e9 : -1e9;
+            order.push_back({rank, i});
+        }
+        std::stable_sort(order.begin(), order.end());
+        for (const auto& [rank, i] : order)
+            ordered.push_back(designs[i]);
+    }
+    if (!ordered[23].grey || !ordered[24].grey)
+        throw std::runtime_error("the shaded designs must land on tasks 24 and 25");
+    return ordered;
+}
 
 std::vector<Item> MakeBank() {
-    const auto designs = BankDesigns();
+    const auto designs = DesignsInTaskOrder();
     const auto keys = KeyPositions(20240601);
     std::vector<Item> bank;
     for (int t = 1; t <= 60; ++t) {
         const Design& d = designs[static_cast<std::size_t>(t - 1)];
-        const bool sameSeries = t > 1 && (t - 1) % 12 != 0;
-        bank.push_back(MakeItem(d, t, keys[static_cast<std::size_t>(t - 1)],
-                                static_cast<std::uint64_t>(t) * 1000003ull, true,
-                                sameSeries ? bank.back().difficulty : 0.0));
+        bank.push_back(MakeItem(d, t, keys[static_cast<std::size_t>(t - 1)], d.seed));
     }
     return bank;
 }

@@ -15,6 +15,7 @@ struct Design {
     bool grey = false;
     std::vector<Rule> rules;
     Attrs fixed;     // attributes held constant; -1 picks a value from the seed
+    std::uint64_t seed = 0;  // where the search for a seed that passes every gate starts
     // The values an attribute may take in this design when not all of its domain suits (small
     // objects take no hatching; a few objects fit inside an outline).
     std::map<std::string, std::vector<int>> pools;
@@ -31,18 +32,18 @@ struct Design {
     std::vector<Attrs> levelsB;
 };
 
-// The 60 designs in task order, each series ordered by the predicted difficulty of an item it
-// makes.
+// The 60 designs, twelve per series, in the order they are written down.
 std::vector<Design> BankDesigns();
+// The same in task order: each series ordered by the predicted difficulty of the item each design
+// makes (seeds found on the way are kept in the designs).
+std::vector<Design> DesignsInTaskOrder();
 // The key positions: each of 1..6 four times over tasks 1-24, each of 1..8 four or five times
 // over 25-60, never the same three times in a row.
 std::vector<int> KeyPositions(std::uint64_t seed);
 
 // Builds the item for `design` whose answer sits at option `key`, trying seeds from `seed` on
-// until every gate passes and its predicted difficulty is at least `atLeast`. `pixels` false
-// skips the picture checks and the difficulty (for the large samples).
-Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels = true,
-              double atLeast = 0.0);
+// until every gate passes. `pixels` false skips the picture checks (for the large samples).
+Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels = true);
 
 std::vector<Item> MakeBank();
 

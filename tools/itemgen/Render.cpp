@@ -387,8 +387,10 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         return dx * dx + dy * dy <= radius * radius;
     }
     if (k == "grid") {
-        // Vertical lines every `period` (none with `nov`), horizontal ones every `py`.
-        return (!Get(p, "nov", 0) && FloorMod(x, P) < T) || FloorMod(y, Get(p, "py", P)) < T;
+        // Vertical lines every `period` (none with `nov`), `tx` thick; horizontal ones every
+        // `py`, `ty` thick.
+        return (!Get(p, "nov", 0) && FloorMod(x, P) < Get(p, "tx", T)) ||
+               FloorMod(y, Get(p, "py", P)) < Get(p, "ty", T);
     }
     if (k == "checker") {
         return ((FloorDiv(x, P) + FloorDiv(y, P)) & 1) != 0;
@@ -511,8 +513,10 @@ Point PatchSource(const Item& item, const Attrs& option, int u, int v) {
     const int sc = Get(option, "sc", 100);
     su = su * 100 / sc;
     sv = sv * 100 / sc;
-    return {static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0)),
-            static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0))};
+    // dx/dy: the place of the pattern a patch shows; sx/sy: the phase at which a patch of another
+    // pattern is drawn, so that none of its lines runs beside the patch's outline.
+    return {static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0) + Get(option, "sx", 0)),
+            static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0) + Get(option, "sy", 0))};
 }
 
 bool PatchBlack(const Item& item, const Attrs& option, int u, int v) {

@@ -345,7 +345,7 @@ std::string QualityReport(const std::vector<Item>& bank, int samples) {
     out +=
         "| template (task) | majority vote | rarest | commonest | copy left | copy up | middle | "
         "avoid copies |\n|---|---|---|---|---|---|---|---|\n";
-    const auto designs = BankDesigns();
+    const auto designs = DesignsInTaskOrder();
     Tally all6, all8;
     std::vector<Tally> allH(heuristics.size());
     double worstVote = 0;

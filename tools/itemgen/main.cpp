@@ -2,6 +2,7 @@
 //   itemgen generate <res>            writes every file of the bank
 //   itemgen validate <res>            every gate on the committed bank; exit 1 on a failure
 //   itemgen report <res> [samples]    the quality figures (Markdown)
+//   itemgen figures <res>             the per-item figures alone (Markdown)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,12 @@ int ValidateBank(const fs::path& res) {
     return passed == 60 && bank.size() == 60 && keyOk ? 0 : 1;
 }
 
+// The per-item figures alone, for any bank (also one made by an earlier version).
+int Figures(const fs::path& res) {
+    std::fputs(PerItemReport(ReadItemsJson(ReadFile(res / "items.json"))).c_str(), stdout);
+    return 0;
+}
+
 int Report(const fs::path& res, int samples) {
     const auto bank = ReadItemsJson(ReadFile(res / "items.json"));
     std::fputs(QualityReport(bank, samples).c_str(), stdout);
@@ -138,9 +145,11 @@ int main(int argc, char** argv) {
             return Generate(argv[2]);
         if (argc >= 3 && command == "validate")
             return ValidateBank(argv[2]);
+        if (argc >= 3 && command == "figures")
+            return Figures(argv[2]);
         if (argc >= 3 && command == "report")
             return Report(argv[2], argc > 3 ? std::stoi(argv[3]) : 10000);
-        std::fprintf(stderr, "usage: itemgen generate|validate|report <res> [samples]\n");
+        std::fprintf(stderr, "usage: itemgen generate|validate|report|figures <res> [samples]\n");
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "itemgen: %s\n", e.what());

@@ -145,7 +145,8 @@ std::vector<double> Differences(const Item& item) {
             sum += d;
             visible += d >= kVisibleContrast ? 1 : 0;
         }
-        out.push_back((item.series == Series::Texture ? visible : sum) / static_cast<double>(w * h));
+        out.push_back((item.series == Series::Texture ? visible : sum) /
+                      static_cast<double>(w * h));
     }
     return out;
 }
@@ -163,9 +164,10 @@ double Mismatch(const Item& item, int mx, int my) {
     int diff = 0, n = 0;
     for (int y = 0; y < kHoleH + 40; ++y) {
         for (int x = 0; x < kHoleW + 40; ++x) {
-            diff += TextureBlack(item, hx + x, hy + y) != TextureBlack(item, hx + x + mx, hy + y + my)
-                        ? 1
-                        : 0;
+            diff +=
+                TextureBlack(item, hx + x, hy + y) != TextureBlack(item, hx + x + mx, hy + y + my)
+                    ? 1
+                    : 0;
             ++n;
         }
     }
@@ -277,8 +279,8 @@ std::vector<PhaseShift> PhaseOnlyPatches(const Item& item) {
             // A whole number of periods away the pattern is in phase: such a patch differs, if
             // at all, by its place in a gradient, which the gradient step gate weighs.
             if (folded > 0)
-                out.push_back({static_cast<int>(i) + 1, static_cast<double>(folded) / t,
-                           folded * unit});
+                out.push_back(
+                    {static_cast<int>(i) + 1, static_cast<double>(folded) / t, folded * unit});
             break;
         }
     }
@@ -305,7 +307,8 @@ std::vector<std::string> PhaseProblems(const Item& item) {
         }
     }
     // A patch from another place of a gradient must differ by a visible step of the gradient.
-    const double answerInk = InkShare(item, item.options.at(static_cast<std::size_t>(item.answer - 1)));
+    const double answerInk =
+        InkShare(item, item.options.at(static_cast<std::size_t>(item.answer - 1)));
     for (std::size_t i = 0; i < item.options.size(); ++i) {
         const Attrs& o = item.options[i];
         if (static_cast<int>(i) + 1 == item.answer || !Plain(o))

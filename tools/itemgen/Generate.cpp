@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -96,7 +96,8 @@ Values Grid3(const Rule& rule, Rng& rng) {
         const auto starts = Pick(rng, {0, 1, 2}, 3);
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
-                const int along = ((starts[static_cast<std::size_t>(r)] + c * rule.step) % 3 + 3) % 3;
+                const int along =
+                    ((starts[static_cast<std::size_t>(r)] + c * rule.step) % 3 + 3) % 3;
                 set(r, c, rule.dir == "col" ? along * 3 + lane : lane * 3 + along);
             }
         }
@@ -108,7 +109,8 @@ Values Grid3(const Rule& rule, Rng& rng) {
             if (Allowed(a, s0 + d) && Allowed(a, s0 + 2 * d))
                 starts.push_back(s0);
         }
-        const int s0 = starts.at(static_cast<std::size_t>(rng.Below(static_cast<int>(starts.size()))));
+        const int s0 =
+            starts.at(static_cast<std::size_t>(rng.Below(static_cast<int>(starts.size()))));
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 set(r, c, s0 + c * d);
@@ -281,15 +283,13 @@ std::vector<int> WrongValues(const std::string& attr, const Rule* rule, const Va
     }
     std::vector<int> out;
     for (int v : c) {
-        if (v != correct && Allowed(attr, v) &&
-            std::find(out.begin(), out.end(), v) == out.end()) {
+        if (v != correct && Allowed(attr, v) && std::find(out.begin(), out.end(), v) == out.end()) {
             out.push_back(v);
         }
     }
     const std::size_t modelled = out.size();
     for (int v : extra) {
-        if (v != correct && Allowed(attr, v) &&
-            std::find(out.begin(), out.end(), v) == out.end()) {
+        if (v != correct && Allowed(attr, v) && std::find(out.begin(), out.end(), v) == out.end()) {
             out.push_back(v);
         }
     }
@@ -520,8 +520,7 @@ bool KeepClearOfOutline(Item& item, int period) {
         if (BesidePatchOutline(item, o) <= kMaxBesideOutline)
             continue;
         const int v = o.at("var");
-        const Attrs* variant =
-            v > 0 ? &item.cells.at(static_cast<std::size_t>(v)) : nullptr;
+        const Attrs* variant = v > 0 ? &item.cells.at(static_cast<std::size_t>(v)) : nullptr;
         const bool phaseOnly = variant && variant->size() == 1 && variant->count("phase");
         const bool other = (variant && !phaseOnly) || o.at("sc") != 100 || o.at("tf") != 0;
         if (static_cast<int>(i) + 1 == item.answer || !other) {
@@ -541,8 +540,11 @@ bool KeepClearOfOutline(Item& item, int period) {
         }
         if (!found) {
             if (std::getenv("ITEMGEN_DEBUG"))
-                std::fprintf(stderr, "%s: patch %zu (var %d sc %d tf %d) keeps a line beside its outline %d\n",
-                             item.layout.c_str(), i + 1, o.at("var"), o.at("sc"), o.at("tf"), BesidePatchOutline(item, o));
+                std::fprintf(
+                    stderr,
+                    "%s: patch %zu (var %d sc %d tf %d) keeps a line beside its outline %d\n",
+                    item.layout.c_str(), i + 1, o.at("var"), o.at("sc"), o.at("tf"),
+                    BesidePatchOutline(item, o));
             return false;
         }
     }
@@ -636,6 +638,11 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
         s.pools["count"] = {1, 2, 3, 4};  // what fits inside an outline
         s.pools["shape"] = {0, 2, 3, 4, 6};
     }
+    bool placed = s.fixed.count("pos") > 0;
+    for (const Rule& r : s.rules)
+        placed = placed || r.attr == "pos";
+    if (placed)
+        s.pools["shape"] = {1, 2, 3, 6};  // small objects: shapes that stay unlike when small
     return s;
 }
 
@@ -685,8 +692,8 @@ std::vector<Design> BankDesigns() {
         Texture("vspacing", {{"period", 9}, {"grow", 2}, {"thick", 4}},
                 {{"dirs", 1}, {"gradients", 1}}, {}, {same, {{"dx", -150}}, {{"dx", 150}}},
                 {same, {{"tf", 4}}}),
-        Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}},
-                {}, {same, {{"dy", -112}}, {{"dy", 112}}}, {same, {{"tf", 4}}}),
+        Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}}, {},
+                {same, {{"dy", -112}}, {{"dy", 112}}}, {same, {{"tf", 4}}}),
         Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
                 {{"dirs", 2}, {"gradients", 1}}, {}, {same, {{"dx", -200}}, {{"dx", 200}}},
                 {same, {{"sc", 200}}}),
@@ -818,7 +825,12 @@ std::vector<Design> BankDesigns() {
     };
     // Where each design's seed search starts: the seeds an earlier run found, so that the bank
     // is made again in seconds (a design whose gates change simply searches on from there).
-    static constexpr std::array<std::uint64_t, 60> kSeeds = {};
+    static constexpr std::array<std::uint64_t, 60> kSeeds = {
+        7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
+        9481,  9611,  9742,  9873,  10006, 10140, 10267, 10397, 10531, 10659, 10791, 10921,
+        11052, 11183, 11314, 11448, 11582, 11707, 11838, 11969, 12100, 12231, 12362, 12493,
+        12624, 12756, 12886, 13018, 13148, 13279, 13420, 13541, 13674, 13804, 13934, 14066,
+        14200, 14328, 14462, 14589, 14723, 14852, 14983, 15113, 15250, 15377, 15511, 15639};
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
         bank.insert(bank.end(), series->begin(), series->end());

@@ -14,7 +14,7 @@ struct Design {
     int grid = 3;
     bool grey = false;
     std::vector<Rule> rules;
-    Attrs fixed;     // attributes held constant; -1 picks a value from the seed
+    Attrs fixed;             // attributes held constant; -1 picks a value from the seed
     std::uint64_t seed = 0;  // where the search for a seed that passes every gate starts
     // The values an attribute may take in this design when not all of its domain suits (small
     // objects take no hatching; a few objects fit inside an outline).

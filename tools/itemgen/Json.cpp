@@ -51,8 +51,9 @@ Attrs ReadAttrs(const QJsonValue& v) {
 
 std::string WriteItemsJson(const std::vector<Item>& items) {
     // The edition names the bank an examination used; a new edition changes the material.
-    std::string out = "{\n  \"format\": \"hokc-item-bank-1\",\n  \"edition\": " +
-                      std::to_string(kBankEdition) + ",\n  \"items\": [\n";
+    std::string out =
+        "{\n  \"format\": \"hokc-item-bank-1\",\n  \"edition\": " + std::to_string(kBankEdition) +
+        ",\n  \"items\": [\n";
     for (std::size_t n = 0; n < items.size(); ++n) {
         const Item& it = items[n];
         char difficulty[32];

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kDigitScale = 3;
 
-
 int Get(const Attrs& a, const char* name, int fallback) {
     const auto it = a.find(name);
     return it == a.end() ? fallback : it->second;
@@ -209,8 +208,8 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
     if (a.count("lmask")) {
         const int m = Get(a, "lmask", 0);
         const double width = s >= 80 ? 4.0 : 3.0;
-        const double h = nested ? (innerReach - width / 2.0) / std::sqrt(2.0)
-                                : inside - width / 2.0 - 1.0;
+        const double h =
+            nested ? (innerReach - width / 2.0) / std::sqrt(2.0) : inside - width / 2.0 - 1.0;
         const Point tl{c.x - h, c.y - h}, tr{c.x + h, c.y - h}, bl{c.x - h, c.y + h},
             br{c.x + h, c.y + h};
         const std::array<std::pair<Point, Point>, 8> segments = {{
@@ -266,15 +265,20 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
             DrawShape(target, ink, shape, c, (innerReach - 1.5) / kUnitReach * f, fill, angle,
                       mirror);
         } else if (a.count("pos")) {
-            DrawShape(target, ink, shape, gridPoint(Get(a, "pos", 4)), PackedRadius(step) * f,
-                      fill, angle, mirror);
+            // One object in one of nine places: since it is alone, the places may lie closer than
+            // its width, so that it can be large enough for its shape and fill to read.
+            const int pos = Get(a, "pos", 4);
+            const double reach = 0.42 * inside;
+            const double pitch = inside - reach - 1.5;
+            DrawShape(target, ink, shape,
+                      {c.x + (pos % 3 - 1) * pitch, c.y + (pos / 3 - 1) * pitch},
+                      reach / kUnitReach * f, fill, angle, mirror);
         } else if (!a.count("count")) {
-            DrawShape(target, ink, shape, c, (inside - 1.5) / kUnitReach * f, fill, angle,
-                      mirror);
+            DrawShape(target, ink, shape, c, (inside - 1.5) / kUnitReach * f, fill, angle, mirror);
         } else {
             for (int index : Arrangement(Get(a, "count", 1))) {
-                DrawShape(target, ink, shape, gridPoint(index), PackedRadius(step) * f, fill,
-                          angle, mirror);
+                DrawShape(target, ink, shape, gridPoint(index), PackedRadius(step) * f, fill, angle,
+                          mirror);
             }
         }
     }
@@ -396,7 +400,8 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         return ((FloorDiv(x, P) + FloorDiv(y, P)) & 1) != 0;
     }
     if (k == "lattice") {
-        return FloorMod(x + y, P) < T || (!Get(p, "one", 0) && FloorMod(x - y, Get(p, "p2", P)) < T);
+        return FloorMod(x + y, P) < T ||
+               (!Get(p, "one", 0) && FloorMod(x - y, Get(p, "p2", P)) < T);
     }
     if (k == "bricks") {
         const int row = FloorDiv(y, P);
@@ -457,7 +462,7 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
             (y - Get(p, "by", 0)) - Get(p, "slope", 5) / 10.0 * (x - Get(p, "bx", 0));
         const int phase = Get(p, "phase", 0);
         return (side < 0) != (Get(p, "sides", 0) != 0) ? FloorMod(x + y + phase, P) < T
-                                                        : FloorMod(x - y - phase, P) < T;
+                                                       : FloorMod(x - y - phase, P) < T;
     }
     if (k == "mirror") {
         // Chevrons mirrored about x = axis; the bars thicken away from the axis.
@@ -515,8 +520,9 @@ Point PatchSource(const Item& item, const Attrs& option, int u, int v) {
     sv = sv * 100 / sc;
     // dx/dy: the place of the pattern a patch shows; sx/sy: the phase at which a patch of another
     // pattern is drawn, so that none of its lines runs beside the patch's outline.
-    return {static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0) + Get(option, "sx", 0)),
-            static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0) + Get(option, "sy", 0))};
+    return {
+        static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0) + Get(option, "sx", 0)),
+        static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0) + Get(option, "sy", 0))};
 }
 
 bool PatchBlack(const Item& item, const Attrs& option, int u, int v) {

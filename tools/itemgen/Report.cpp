@@ -204,15 +204,17 @@ std::string PerItemReport(const std::vector<Item>& bank) {
     std::string out;
     char line[512];
     out += "\n### Per item\n\n";
-    out += "Predicted difficulty = rules (or things to track) + cells traced against the reading "
-           "order + direction and operation traps + fineness of the wrong options. Clearance in "
-           "pixels (grid items), smallest hatched object in pixels across, the least difference "
-           "of a wrong option from the answer at display size (share of the option's area), "
-           "phase-only patches with their shift, the longest pattern line beside the hole's "
-           "outline (textures).\n\n";
-    out += "| task | layout | rules | traced | traps | fineness | difficulty | clearance | "
-           "hatched | least difference | phase-only | beside outline |\n"
-           "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    out +=
+        "Predicted difficulty = rules (or things to track) + cells traced against the reading "
+        "order + direction and operation traps + fineness of the wrong options. Clearance in "
+        "pixels (grid items), smallest hatched object in pixels across, the least difference "
+        "of a wrong option from the answer at display size (share of the option's area), "
+        "phase-only patches with their shift, the longest pattern line beside the hole's "
+        "outline (textures).\n\n";
+    out +=
+        "| task | layout | rules | traced | traps | fineness | difficulty | clearance | "
+        "hatched | least difference | phase-only | beside outline |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     double minClear = 99, minDiffT = 1, minDiffG = 1;
     int minHatch = 99, maxBeside = 0;
     for (const Item& it : bank) {
@@ -241,16 +243,15 @@ std::string PerItemReport(const std::vector<Item>& bank) {
             minHatch = std::min(minHatch, f.smallestHatched);
         }
         const bool texture = it.series == Series::Texture;
-        std::snprintf(line, sizeof line,
-                      "| %d | %s | %.2f | %.2f | %.2f (%d) | %.2f | %.2f | %s | %s | %.1f%% | %s | "
-                      "%s |\n",
-                      it.task, it.layout.c_str(), d.rules, d.traced, d.traps, d.trapCount,
-                      d.fineness, it.difficulty,
-                      texture ? "-" : (std::to_string(static_cast<int>(std::floor(f.clearance)))).c_str(),
-                      texture || f.smallestHatched >= 99 ? "-"
-                                                          : std::to_string(f.smallestHatched).c_str(),
-                      100 * least, phase.c_str(),
-                      texture ? std::to_string(f.besideOutline).c_str() : "-");
+        std::snprintf(
+            line, sizeof line,
+            "| %d | %s | %.2f | %.2f | %.2f (%d) | %.2f | %.2f | %s | %s | %.1f%% | %s | "
+            "%s |\n",
+            it.task, it.layout.c_str(), d.rules, d.traced, d.traps, d.trapCount, d.fineness,
+            it.difficulty,
+            texture ? "-" : (std::to_string(static_cast<int>(std::floor(f.clearance)))).c_str(),
+            texture || f.smallestHatched >= 99 ? "-" : std::to_string(f.smallestHatched).c_str(),
+            100 * least, phase.c_str(), texture ? std::to_string(f.besideOutline).c_str() : "-");
         out += line;
     }
     std::snprintf(line, sizeof line,

@@ -53,22 +53,22 @@ std::vector<LineRule> LineRules(const std::string& attr, AttrType type) {
         // A small object that moves one place along its own row (or column) of the cell,
         // wrapping round within it.
         for (int d : {-1, 1}) {
-            rules.push_back({"moves along its row " + std::string(d > 0 ? "+" : "") +
-                                 std::to_string(d),
-                             [](int x, int y, int step) -> std::optional<int> {
-                                 if (x / 3 != y / 3 || ((y - x - step) % 3 + 3) % 3 != 0)
-                                     return std::nullopt;
-                                 return y / 3 * 3 + ((y % 3 + step) % 3 + 3) % 3;
-                             },
-                             d});
-            rules.push_back({"moves down its column " + std::string(d > 0 ? "+" : "") +
-                                 std::to_string(d),
-                             [](int x, int y, int step) -> std::optional<int> {
-                                 if (x % 3 != y % 3 || ((y / 3 - x / 3 - step) % 3 + 3) % 3 != 0)
-                                     return std::nullopt;
-                                 return ((y / 3 + step) % 3 + 3) % 3 * 3 + y % 3;
-                             },
-                             d});
+            rules.push_back(
+                {"moves along its row " + std::string(d > 0 ? "+" : "") + std::to_string(d),
+                 [](int x, int y, int step) -> std::optional<int> {
+                     if (x / 3 != y / 3 || ((y - x - step) % 3 + 3) % 3 != 0)
+                         return std::nullopt;
+                     return y / 3 * 3 + ((y % 3 + step) % 3 + 3) % 3;
+                 },
+                 d});
+            rules.push_back(
+                {"moves down its column " + std::string(d > 0 ? "+" : "") + std::to_string(d),
+                 [](int x, int y, int step) -> std::optional<int> {
+                     if (x % 3 != y % 3 || ((y / 3 - x / 3 - step) % 3 + 3) % 3 != 0)
+                         return std::nullopt;
+                     return ((y / 3 + step) % 3 + 3) % 3 * 3 + y % 3;
+                 },
+                 d});
         }
     }
     rules.push_back({"constant",
@@ -203,8 +203,9 @@ bool RuleConfirmed(const Rule& r, const std::vector<AttrFinding>& findings) {
     if (r.kind == "constant")
         names = {"constant"};
     else if (r.kind == "progression")
-        names = {r.attr == "pos" ? (r.dir == "col" ? "moves down its column" : "moves along its row")
-                                 : "progression"};
+        names = {r.attr == "pos"
+                     ? (r.dir == "col" ? "moves down its column" : "moves along its row")
+                     : "progression"};
     else if (r.kind == "distribution3" || r.kind == "irrelevant")
         names = {"distribution of three"};
     else if (r.kind == "add")

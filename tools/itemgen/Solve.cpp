@@ -430,20 +430,20 @@ Verdict SolveSymbolic(const Item& item) {
     return v;
 }
 
-Verdict Validate(const Item& item) {
+Verdict Validate(const Item& item, bool every) {
     if (item.series == Series::Texture) {
         Verdict v;
         ValidateTexture(item, v);
         for (const std::string& p : PhaseProblems(item))
             v.problems.push_back(p);
-        if (v.Ok()) {
+        if (v.Ok() || every) {
             for (const std::string& p : FigureProblems(item, Measure(item)))
                 v.problems.push_back(p);
         }
         return v;
     }
     Verdict v = SolveSymbolic(item);
-    if (!v.Ok())
+    if (!v.Ok() && !every)
         return v;
     // Options must look different, not only be described differently: at least 40 pixels
     // (a size step, a fill, a line) apart.
@@ -461,7 +461,7 @@ Verdict Validate(const Item& item) {
             }
         }
     }
-    if (v.Ok()) {
+    if (v.Ok() || every) {
         for (const std::string& p : FigureProblems(item, Measure(item)))
             v.problems.push_back(p);
     }

@@ -93,19 +93,22 @@ int ValidateBank(const fs::path& res) {
     int passed = 0;
     for (std::size_t i = 0; i < bank.size(); ++i) {
         const Item& it = bank[i];
-        Verdict v = Validate(it);
+        Verdict v = Validate(it, true);
         const int options = it.task <= 24 ? 6 : 8;
         if (it.task != static_cast<int>(i) + 1)
             v.problems.push_back("out of order");
         if (static_cast<int>(it.options.size()) != options)
             v.problems.push_back("option count");
-        const std::string committed = ReadFile(res / TaskFile(it.task));
-        const Bytes drawn = TaskGif(it);
-        if (committed != std::string(drawn.begin(), drawn.end())) {
-            v.problems.push_back("the picture is not the one its description draws");
+        if (!fs::exists(res / TaskFile(it.task))) {
+            v.problems.push_back("no picture");
+        } else {
+            const std::string committed = ReadFile(res / TaskFile(it.task));
+            const Bytes drawn = TaskGif(it);
+            if (committed != std::string(drawn.begin(), drawn.end()))
+                v.problems.push_back("the picture is not the one its description draws");
+            if (committed.size() >= kMaxPictureBytes)
+                v.problems.push_back("picture too large");
         }
-        if (committed.size() >= kMaxPictureBytes)
-            v.problems.push_back("picture too large");
         std::string hypotheses;
         for (const AttrFinding& f : v.findings) {
             if (!f.hypotheses.empty()) {
@@ -118,7 +121,7 @@ int ValidateBank(const fs::path& res) {
             std::printf("    %s\n", p.c_str());
         passed += v.Ok() ? 1 : 0;
     }
-    bool keyOk = ReadFile(res / "key.txt") == KeyText(bank);
+    const bool keyOk = fs::exists(res / "key.txt") && ReadFile(res / "key.txt") == KeyText(bank);
     std::printf("key.txt %s\n", keyOk ? "matches the items" : "DOES NOT match the items");
     std::printf("%d of %zu items pass\n", passed, bank.size());
     return passed == 60 && bank.size() == 60 && keyOk ? 0 : 1;

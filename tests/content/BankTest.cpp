@@ -11,30 +11,37 @@
 
 namespace {
 
-// A near miss shows the answer's own pattern, neither another variant nor turned nor scaled, from
-// another place: only its phase (or its place in a gradient) gives it away. The opening texture
-// items must have none, and they come in slowly after that.
-TEST(ItemBank, NearMissPatchesComeInSlowlyOverTheTextureItems) {
+// A near miss shows the answer's own pattern moved by part of its period: only the alignment at
+// the hole's border gives it away. It is either a patch of the answer's pattern, neither another
+// variant nor turned nor scaled, from another place of a pattern without a gradient (in a gradient
+// another place is another step of it), or a variant that changes nothing but the phase. Tasks 1-9
+// have none; 10-12 at most one each.
+TEST(ItemBank, NearMissPatchesOnlyInTheLastTextureItemsAndOneAtMost) {
     QFile file(QStringLiteral(HOKC_RES_DIR "/items.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object()[u"items"].toArray();
     ASSERT_EQ(items.size(), 60);
-    const int limit[12] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 5, 5, 5};
+    const QStringList gradients = {QStringLiteral("vspacing"), QStringLiteral("hthick"),
+                                   QStringLiteral("dotsize"), QStringLiteral("twograd")};
     for (int task = 1; task <= 12; ++task) {
         SCOPED_TRACE(task);
         const QJsonObject item = items[task - 1].toObject();
         ASSERT_EQ(item[u"series"].toString(), QStringLiteral("texture"));
+        const QJsonArray cells = item[u"cells"].toArray();
         const QJsonArray options = item[u"options"].toArray();
+        const bool gradient = gradients.contains(item[u"layout"].toString());
         const int answer = item[u"answer"].toInt();
         int near = 0;
         for (int i = 1; i <= options.size(); ++i) {
             const QJsonObject o = options[i - 1].toObject();
-            const bool plain =
-                o[u"var"].toInt() == 0 && o[u"tf"].toInt() == 0 && o[u"sc"].toInt(100) == 100;
-            if (i != answer && plain)
+            const int var = o[u"var"].toInt();
+            const bool plain = var == 0 && o[u"tf"].toInt() == 0 && o[u"sc"].toInt(100) == 100;
+            const QJsonObject variant = var > 0 ? cells[var].toObject() : QJsonObject();
+            const bool phaseVariant = variant.size() == 1 && variant.contains(u"phase");
+            if (i != answer && ((plain && !gradient) || (phaseVariant && o[u"tf"].toInt() == 0)))
                 ++near;
         }
-        EXPECT_LE(near, limit[task - 1]);
+        EXPECT_LE(near, task <= 9 ? 0 : 1);
     }
 }
 
@@ -63,6 +70,48 @@ TEST(ItemBank, CommittedBankPassesEveryGate) {
         RunItemgen({QStringLiteral("validate"), QStringLiteral(HOKC_RES_DIR)}, &code);
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("60 of 60 items pass"))) << out.toStdString();
+}
+
+// The first edition's descriptions (data/first-edition/items.json, without its pictures) show
+// what its first readers found hard for the wrong reasons; each must now stop at a gate.
+TEST(ItemBank, TheFirstEditionsReportedProblemsNowFailTheirGates) {
+    int code = 0;
+    const QString out =
+        RunItemgen({QStringLiteral("validate"), QStringLiteral(HOKC_FIRST_EDITION_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    // What the validator says about one task: its lines up to the next task's.
+    auto about = [&](int task) {
+        const QString head = QStringLiteral("task %1 ").arg(task, 2, 10, QLatin1Char('0'));
+        const qsizetype from = out.indexOf(head);
+        const qsizetype to = out.indexOf(QStringLiteral("\ntask "), from + 1);
+        return from < 0 ? QString() : out.mid(from, to < 0 ? -1 : to - from);
+    };
+    const struct {
+        int task;
+        const char* problem;
+    } cases[] = {
+        {1, "beside the hole's outline"},                       // a stripe along the outline
+        {3, "beside the hole's outline"},                       //
+        {4, "in phase only"},                                   // 4-6 px phase shifts
+        {5, "in phase only"},                                   //
+        {6, "shifted by only 14% of the period"},               //
+        {8, "another place of the gradient only"},              // 1-2 px steps of thickness
+        {9, "differs from the answer on only 0.0%"},            // 1-2 px steps of dot size
+        {12, "shifted by only 22% of the period"},              //
+        {41, "a hatched object only"},                          // hatch on small shapes
+        {43, "a hatched object only"},                          //
+        {47, "the progression of pos over the cols does not"},  // a reading-order wrap
+        {53, "fill varies over the cells without a rule"},      // noise in fills
+        {57, "size varies over the cells without a rule"},      // noise in sizes
+        {58, "size varies over the cells without a rule"},      //
+        {59, "fill varies over the cells without a rule"},      //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_TRUE(about(c.task).contains(QLatin1String(c.problem)))
+            << about(c.task).toStdString();
+    }
+    EXPECT_TRUE(out.contains(QStringLiteral("0 of 60 items pass"))) << out.toStdString();
 }
 
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "Difficulty.h"
+#include "Gates.h"
 #include "Solve.h"
 
 namespace itemgen {
@@ -16,13 +20,20 @@ namespace {
 
 using Values = std::vector<int>;  // one attribute over the grid, reading order, missing cell last
 
+// The design whose item is being built: its pools narrow the attributes' values.
+thread_local const Design* g_design = nullptr;
+
 std::vector<int> Pool(const std::string& attr) {
+    if (g_design && g_design->pools.count(attr))
+        return g_design->pools.at(attr);
     if (attr == "shape")
         return {0, 1, 2, 3, 4, 5, 6};
     if (attr == "oshape")
         return {0, 2, 4, 5};  // roomy outlines: circle, square, pentagon, hexagon
     if (attr == "count")
         return {1, 2, 3, 4, 5, 6, 7};
+    if (attr == "fill")
+        return {0, 2, 3};  // hatching (1) only where a design's objects are large enough
     std::vector<int> all;
     for (int v = MinValue(attr); v <= MaxValue(attr); ++v)
         all.push_back(v);
@@ -57,6 +68,16 @@ std::vector<int> Pick(Rng& rng, std::vector<int> pool, int n) {
     return pool;
 }
 
+bool Allowed(const std::string& attr, int v) {
+    if (!InDomain(attr, v))
+        return false;
+    if (TypeOf(attr) == AttrType::Set)
+        return true;
+    const auto pool = Pool(attr);
+    return std::find(pool.begin(), pool.end(), v) != pool.end() || attr == "pos" ||
+           attr == "angle" || attr == "mirror";
+}
+
 Values Grid3(const Rule& rule, Rng& rng) {
     const std::string& a = rule.attr;
     const int bits = a == "pmask" ? 9 : 8;
@@ -68,21 +89,31 @@ Values Grid3(const Rule& rule, Rng& rng) {
             for (int c = 0; c < 3; ++c)
                 set(r, c, values[static_cast<std::size_t>(rule.step ? r : 0)]);
         }
-    } else if (rule.kind == "progression") {
-        const int d = rule.step;
-        int lo = MinValue(a), hi = MaxValue(a);
-        if (a == "count")
-            hi = 7;
+    } else if (rule.kind == "progression" && a == "pos") {
+        // The object moves one place along its own row of the cell each time, wrapping round
+        // within that row; each row of the matrix starts it elsewhere.
+        const int lane = rng.Below(3);
+        const auto starts = Pick(rng, {0, 1, 2}, 3);
         for (int r = 0; r < 3; ++r) {
-            std::vector<int> starts;
-            for (int s = lo; s <= hi; ++s) {
-                if (InDomain(a, s + 2 * d) && s + 2 * d >= lo && s + 2 * d <= hi)
-                    starts.push_back(s);
+            for (int c = 0; c < 3; ++c) {
+                const int along =
+                    ((starts[static_cast<std::size_t>(r)] + c * rule.step) % 3 + 3) % 3;
+                set(r, c, rule.dir == "col" ? along * 3 + lane : lane * 3 + along);
             }
-            const int s =
-                starts[static_cast<std::size_t>(rng.Below(static_cast<int>(starts.size())))];
+        }
+    } else if (rule.kind == "progression") {
+        // The same progression in every row, so the columns hold their values.
+        const int d = rule.step;
+        std::vector<int> starts;
+        for (int s0 : Pool(a)) {
+            if (Allowed(a, s0 + d) && Allowed(a, s0 + 2 * d))
+                starts.push_back(s0);
+        }
+        const int s0 =
+            starts.at(static_cast<std::size_t>(rng.Below(static_cast<int>(starts.size()))));
+        for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
-                set(r, c, s + c * d);
+                set(r, c, s0 + c * d);
         }
     } else if (rule.kind == "distribution3") {
         const auto values = Pick(rng, Pool(a), 3);
@@ -92,15 +123,17 @@ Values Grid3(const Rule& rule, Rng& rng) {
                 set(r, c, values[static_cast<std::size_t>((c + r * shift) % 3)]);
         }
     } else if (rule.kind == "add" || rule.kind == "sub") {
+        const auto pool = Pool(a);
+        const int hi = std::min(*std::max_element(pool.begin(), pool.end()), 9);
         for (int r = 0; r < 3; ++r) {
             if (rule.kind == "add") {
-                const int x = rng.Between(1, 5);
-                const int y = rng.Between(1, 8 - x);
+                const int x = rng.Between(1, std::min(5, hi - 1));
+                const int y = rng.Between(1, hi - x);
                 set(r, 0, x);
                 set(r, 1, y);
                 set(r, 2, x + y);
             } else {
-                const int x = rng.Between(3, 9);
+                const int x = rng.Between(std::min(3, hi), hi);
                 const int y = rng.Between(1, x - 1);
                 set(r, 0, x);
                 set(r, 1, y);
@@ -130,9 +163,13 @@ Values Grid3(const Rule& rule, Rng& rng) {
             set(r, 2, z);
         }
     } else if (rule.kind == "irrelevant") {
+        // Varies by a pattern of its own, a distribution of three, that no option depends on.
         const auto values = Pick(rng, Pool(a), 3);
-        for (int& x : v)
-            x = values[static_cast<std::size_t>(rng.Below(3))];
+        const int shift = rng.Between(1, 2);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                set(r, c, values[static_cast<std::size_t>((c + r * shift) % 3)]);
+        }
     } else {
         throw std::runtime_error("no 3 x 3 generator for " + rule.kind);
     }
@@ -246,15 +283,13 @@ std::vector<int> WrongValues(const std::string& attr, const Rule* rule, const Va
     }
     std::vector<int> out;
     for (int v : c) {
-        if (v != correct && InDomain(attr, v) &&
-            std::find(out.begin(), out.end(), v) == out.end()) {
+        if (v != correct && Allowed(attr, v) && std::find(out.begin(), out.end(), v) == out.end()) {
             out.push_back(v);
         }
     }
     const std::size_t modelled = out.size();
     for (int v : extra) {
-        if (v != correct && InDomain(attr, v) &&
-            std::find(out.begin(), out.end(), v) == out.end()) {
+        if (v != correct && Allowed(attr, v) && std::find(out.begin(), out.end(), v) == out.end()) {
             out.push_back(v);
         }
     }
@@ -337,18 +372,12 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
         }
         grids[attr] = Values(static_cast<std::size_t>(n), v);
     }
-    // Irrelevant attributes: the options all take one value seen in the matrix.
     std::vector<Attrs> cells(static_cast<std::size_t>(n));
     for (const auto& [attr, g] : grids) {
         for (int i = 0; i < n; ++i)
             cells[static_cast<std::size_t>(i)][attr] = g[static_cast<std::size_t>(i)];
     }
-    Attrs answer = cells.back();
-    for (const Rule& r : design.rules) {
-        if (r.kind == "irrelevant") {
-            answer[r.attr] = grids[r.attr][static_cast<std::size_t>(rng.Below(n - 1))];
-        }
-    }
+    const Attrs answer = cells.back();
     cells.pop_back();
 
     std::vector<std::string> ruleAttrs, fixedAttrs;
@@ -457,21 +486,12 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
 constexpr int kHoleW = 120;
 constexpr int kHoleH = 84;
 
-// One option attribute set from a level of each factor; `shifts` and `tf` resolve the levels
-// that leave their phase or transform to the seed.
-Attrs TextureOption(const Attrs& a, const Attrs& b,
-                    const std::array<std::pair<int, int>, 2>& shifts, int tf) {
+// One option attribute set from a level of each factor.
+Attrs TextureOption(const Attrs& a, const Attrs& b) {
     Attrs o = {{"var", 0}, {"tf", 0}, {"sc", 100}, {"dx", 0}, {"dy", 0}};
     for (const Attrs* level : {&a, &b}) {
         for (const auto& [name, value] : *level) {
-            if (name == "cue")
-                continue;
-            if (name == "ph") {
-                o["dx"] += shifts.at(static_cast<std::size_t>(value - 1)).first;
-                o["dy"] += shifts.at(static_cast<std::size_t>(value - 1)).second;
-            } else if (name == "tf") {
-                o["tf"] = value < 0 ? tf : value;
-            } else if (name == "dx" || name == "dy") {
+            if (name == "dx" || name == "dy" || name == "var") {
                 o[name] += value;
             } else {
                 o[name] = value;
@@ -481,83 +501,100 @@ Attrs TextureOption(const Attrs& a, const Attrs& b,
     return o;
 }
 
-bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pixels) {
-    Attrs p = design.params;
-    const std::string& k = design.layout;
-    p["hx"] = rng.Between(90, 580 - kHoleW - 90);
-    p["hy"] = rng.Between(60, 262 - kHoleH - 60);
-    if (k == "boundary") {
-        p["bx"] = p["hx"] + kHoleW / 2 + rng.Between(-10, 10);
-        p["by"] = p["hy"] + kHoleH / 2;
+// A patch of another pattern (another family, spacing, turn or scale) may sit at any phase of
+// it: each such patch is moved to the nearest phase at which no line runs beside its outline.
+// The answer and the patches that differ by their place alone must pass as they are.
+bool KeepClearOfOutline(Item& item, int period) {
+    if (BesideHole(item) > kMaxBesideOutline)
+        return false;
+    std::vector<std::pair<int, int>> shifts;
+    for (int dy = -period / 2; dy <= period / 2; ++dy) {
+        for (int dx = -period / 2; dx <= period / 2; ++dx)
+            shifts.push_back({dx, dy});
     }
-    if (k == "mirror")
-        p["axis"] = p["hx"] + kHoleW / 2 + rng.Between(-12, 12);
-    const int P = p.count("period") ? p["period"] : 16;
-    std::vector<std::pair<int, int>> shifts = {
-        {P / 2, 0},  {0, P / 2},  {P / 4, 0}, {0, P / 4},     {P / 2, P / 2},
-        {-P / 3, 0}, {0, -P / 3}, {P, 0},     {0, P},         {-110, 0},
-        {110, 0},    {0, -60},    {0, 60},    {P / 2, -P / 4}};
-    rng.Shuffle(shifts);
-    std::vector<int> transforms = {1, 2, 3, 4};
-    rng.Shuffle(transforms);
-    item.series = Series::Texture;
-    item.layout = k;
-    item.grid = 0;
-    item.rules = design.rules;
-    item.cells = {p};
-    item.cells.insert(item.cells.end(), design.variants.begin(), design.variants.end());
-    for (std::size_t i = 0; i + 1 < shifts.size(); ++i) {
-        for (int tf : transforms) {
-            std::vector<Attrs> options;
-            for (const Attrs& a : design.levelsA) {
-                for (const Attrs& b : design.levelsB)
-                    options.push_back(TextureOption(a, b, {shifts[i], shifts[i + 1]}, tf));
+    std::stable_sort(shifts.begin(), shifts.end(), [](const auto& a, const auto& b) {
+        return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
+    });
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        Attrs& o = item.options[i];
+        if (BesidePatchOutline(item, o) <= kMaxBesideOutline)
+            continue;
+        const int v = o.at("var");
+        const Attrs* variant = v > 0 ? &item.cells.at(static_cast<std::size_t>(v)) : nullptr;
+        const bool phaseOnly = variant && variant->size() == 1 && variant->count("phase");
+        const bool other = (variant && !phaseOnly) || o.at("sc") != 100 || o.at("tf") != 0;
+        if (static_cast<int>(i) + 1 == item.answer || !other) {
+            if (std::getenv("ITEMGEN_DEBUG"))
+                std::fprintf(stderr, "%s: patch %zu (%s) has a line beside its outline\n",
+                             item.layout.c_str(), i + 1, other ? "the answer" : "a place");
+            return false;
+        }
+        bool found = false;
+        for (const auto& [dx, dy] : shifts) {
+            o["sx"] = dx;
+            o["sy"] = dy;
+            if (BesidePatchOutline(item, o) <= kMaxBesideOutline) {
+                found = true;
+                break;
             }
-            const Attrs answer = options.front();
-            rng.Shuffle(options);
-            std::iter_swap(std::find(options.begin(), options.end(), answer),
-                           options.begin() + (key - 1));
-            item.options = options;
-            item.answer = key;
-            if (!pixels)
-                return true;
-            const Verdict v = Validate(item);
-            if (v.Ok())
-                return true;
-            if (std::getenv("ITEMGEN_DEBUG")) {
-                for (const auto& problem : v.problems)
-                    std::fprintf(stderr, "%s: %s\n", k.c_str(), problem.c_str());
-            }
+        }
+        if (!found) {
+            if (std::getenv("ITEMGEN_DEBUG"))
+                std::fprintf(
+                    stderr,
+                    "%s: patch %zu (var %d sc %d tf %d) keeps a line beside its outline %d\n",
+                    item.layout.c_str(), i + 1, o.at("var"), o.at("sc"), o.at("tf"),
+                    BesidePatchOutline(item, o));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pixels) {
+    const std::string& k = design.layout;
+    // Where the hole may go; a place where a pattern line would run beside its outline (or
+    // beside a patch's) is passed over before the costlier gates.
+    for (int place = 0; place < 200; ++place) {
+        Attrs p = design.params;
+        p["hx"] = rng.Between(90, 580 - kHoleW - 90);
+        p["hy"] = rng.Between(60, 262 - kHoleH - 60);
+        if (k == "boundary") {
+            p["bx"] = p["hx"] + kHoleW / 2 + rng.Between(-10, 10);
+            p["by"] = p["hy"] + kHoleH / 2;
+        }
+        if (k == "mirror")
+            p["axis"] = p["hx"] + kHoleW / 2 + rng.Between(-12, 12);
+        item.series = Series::Texture;
+        item.layout = k;
+        item.grid = 0;
+        item.rules = design.rules;
+        item.cells = {p};
+        item.cells.insert(item.cells.end(), design.variants.begin(), design.variants.end());
+        std::vector<Attrs> options;
+        for (const Attrs& a : design.levelsA) {
+            for (const Attrs& b : design.levelsB)
+                options.push_back(TextureOption(a, b));
+        }
+        const Attrs answer = options.front();
+        rng.Shuffle(options);
+        std::iter_swap(std::find(options.begin(), options.end(), answer),
+                       options.begin() + (key - 1));
+        item.options = options;
+        item.answer = key;
+        if (!pixels)
+            return true;
+        if (!KeepClearOfOutline(item, p.count("period") ? p.at("period") : 16))
+            continue;
+        const Verdict v = Validate(item);
+        if (v.Ok())
+            return true;
+        if (std::getenv("ITEMGEN_DEBUG")) {
+            for (const auto& problem : v.problems)
+                std::fprintf(stderr, "%s: %s\n", k.c_str(), problem.c_str());
         }
     }
     return false;
-}
-
-double RuleWeight(const Rule& r, Series series) {
-    double w = 0;
-    if (r.kind == "constant")
-        w = r.step ? 0.3 : 0.1;
-    if (r.kind == "change") {
-        w = 0.8;
-        if (r.attr == "count")
-            w = 1.0;
-        if (r.attr == "angle" || r.attr == "mirror")
-            w = 1.2;
-    }
-    if (r.kind == "progression")
-        w = std::abs(r.step) == 2 ? 1.2 : 1.0;
-    if (r.kind == "distribution3")
-        w = 1.4;
-    if (r.kind == "add" || r.kind == "sub" || r.kind == "or" || r.kind == "and") {
-        w = series == Series::Analogy ? 2.4 : 1.8;
-    }
-    if (r.kind == "xor")
-        w = 2.2;
-    if (r.kind == "irrelevant")
-        w = 0.8;
-    if (series == Series::Matrix && r.dir == "col")
-        w += 0.3;
-    return w;
 }
 
 Rule R(const char* attr, const char* kind, const char* dir = "row", int step = 0) {
@@ -588,104 +625,90 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
     s.rules = std::move(rules);
     s.fixed = std::move(fixed);
     s.grey = grey;
+    // Hatching only where every object is large: one object per cell that keeps its size.
+    bool sizeVaries = false, small = false;
+    for (const Rule& r : s.rules) {
+        sizeVaries = sizeVaries || r.attr == "size";
+        small = small || r.attr == "count" || r.attr == "pos";
+    }
+    small = small || s.fixed.count("count") || s.fixed.count("pos");
+    if (grey || series == Series::Analogy || (!sizeVaries && !small))
+        s.pools["fill"] = {0, 1, 2, 3};
+    if (std::string(layout) == "nested") {
+        s.pools["count"] = {1, 2, 3, 4};  // what fits inside an outline
+        s.pools["shape"] = {0, 2, 3, 4, 6};
+    }
+    bool placed = s.fixed.count("pos") > 0;
+    for (const Rule& r : s.rules)
+        placed = placed || r.attr == "pos";
+    if (placed)
+        s.pools["shape"] = {1, 2, 3, 6};  // small objects: shapes that stay unlike when small
     return s;
 }
 
 }  // namespace
 
-double PredictedDifficulty(const Design& s) {
-    if (s.series == Series::Texture) {
-        auto f = [&](const char* name) { return s.features.count(name) ? s.features.at(name) : 0; };
-        const double pattern = 1.0 + 0.5 * (f("dirs") - 1) + 0.25 * f("diag") +
-                               0.3 * f("offsetrows") + 0.8 * f("gradients") + 0.6 * f("boundary") +
-                               0.6 * f("mirror");
-        // How alike the wrong patches look: one that differs at a glance adds nothing; one
-        // told apart only beside the surroundings or only by its alignment adds more. A patch
-        // that differs in two ways is given away by the plainer one.
-        auto cue = [](const Attrs& level) { return level.count("cue") ? level.at("cue") : 0; };
-        constexpr std::array<double, 3> weight = {0.0, 0.25, 0.4};
-        double options = 0;
-        for (std::size_t i = 0; i < s.levelsA.size(); ++i) {
-            for (std::size_t j = 0; j < s.levelsB.size(); ++j) {
-                if (i == 0 && j == 0)
-                    continue;
-                int c = 2;
-                if (i > 0)
-                    c = std::min(c, cue(s.levelsA[i]));
-                if (j > 0)
-                    c = std::min(c, cue(s.levelsB[j]));
-                options += weight.at(static_cast<std::size_t>(c));
-            }
-        }
-        return pattern + options;
-    }
-    double d = s.series == Series::Analogy ? 2.5 : 4.0;
-    bool several = false;
-    bool outer = false;
-    for (const Rule& r : s.rules) {
-        d += RuleWeight(r, s.series);
-        several = several || r.attr == "count" || r.attr == "lmask" || r.attr == "pmask" ||
-                  r.attr == "pos";
-        outer = outer || r.attr == "oshape";
-    }
-    if (s.series == Series::Matrix) {
-        d += several ? 0.3 : 0.0;
-        d += outer ? 0.5 : 0.0;
-    }
-    return d;
-}
-
 std::vector<Design> BankDesigns() {
     const Series A = Series::Analogy;
     const Series M = Series::Matrix;
-    // Texture families by number, as the renderer's variants name them.
-    enum Fam { kHStripes = 0, kDStripes = 1, kGrid = 4, kLattice = 6 };
+    // Each texture item's six patches: factor A (3 levels) x factor B (2 levels), the first level
+    // of each the answer's. A level names a variant pattern by number ("var" adds up, so
+    // variants list the combinations A1, A2, B1, A1+B1, A2+B1 in that order), a place of the
+    // pattern (dx, dy), a transform (tf) or a scale (sc percent). Every wrong patch is wrong for a
+    // reason seen at a glance; the series rises by the number of things to track.
     const Attrs same;
-    auto lv = [](Attrs a, int cue) {
-        a["cue"] = cue;
-        return a;
+    auto var = [](int v) { return Attrs{{"var", v}}; };
+    auto combos = [](Attrs a1, Attrs a2, const Attrs& b1) {
+        Attrs a1b = a1, a2b = a2;
+        for (const auto& [k, v] : b1) {
+            a1b[k] = v;
+            a2b[k] = v;
+        }
+        return std::vector<Attrs>{a1, a2, b1, a1b, a2b};
     };
+    enum Fam { kHStripes = 0, kDStripes = 1, kGrid = 4 };
     std::vector<Design> textures = {
-        // Tasks 1-3: every wrong patch is another orientation, family, spacing or dot size.
-        Texture("hstripes", {{"period", 16}, {"thick", 6}}, {{"dirs", 1}},
-                {{{"swap", 1}}, {{"fam", kDStripes}, {"period", 18}, {"thick", 7}}},
-                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"sc", 200}}, 0)}),
-        Texture("dstripes", {{"period", 18}, {"thick", 7}}, {{"dirs", 1}, {"diag", 1}},
-                {{{"flip", 1}}, {{"fam", kHStripes}, {"period", 16}, {"thick", 6}}},
-                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"sc", 50}}, 0)}),
+        // One direction: another orientation or family, or twice as coarse.
+        Texture("hstripes", {{"period", 21}, {"thick", 6}}, {{"dirs", 1}},
+                {{{"swap", 1}}, {{"fam", kDStripes}, {"period", 18}, {"thick", 6}}},
+                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
+        Texture("dstripes", {{"period", 18}, {"thick", 6}}, {{"dirs", 1}, {"diag", 1}},
+                {{{"flip", 1}}, {{"fam", kHStripes}, {"period", 21}, {"thick", 6}}},
+                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
         Texture("dots", {{"period", 18}, {"radius", 5}}, {{"dirs", 1}, {"offsetrows", 1}},
-                {{{"radius", 8}}, {{"fam", kGrid}, {"period", 18}, {"thick", 4}}},
-                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"sc", 200}}, 0)}),
-        // Tasks 4-6: one near miss, the answer's pattern out of phase.
-        Texture("grid", {{"period", 20}, {"thick", 4}}, {{"dirs", 2}},
-                {{{"fam", kLattice}}, {{"fam", kHStripes}}},
-                {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)}, {same, lv({{"ph", 1}}, 2)}),
-        Texture("lattice", {{"period", 20}, {"thick", 4}}, {{"dirs", 2}, {"diag", 1}},
-                {{{"fam", kGrid}}, {{"one", 1}}}, {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)},
-                {same, lv({{"ph", 1}}, 2)}),
-        Texture("bricks", {{"period", 14}, {"thick", 4}}, {{"dirs", 2}, {"offsetrows", 1}},
-                {{{"aligned", 1}}, {{"swap", 1}}}, {same, lv({{"var", 1}}, 0), lv({{"var", 2}}, 0)},
-                {same, lv({{"ph", 1}}, 2)}),
-        // Tasks 7-9: two near misses, patches from a denser and a sparser part of the gradient.
+                {{{"radius", 7}}, {{"fam", kGrid}, {"period", 18}, {"py", 18}, {"thick", 3}}},
+                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
+        // Two directions: each wrong patch gets at least one direction wrong.
+        Texture("grid", {{"period", 16}, {"py", 21}, {"thick", 3}}, {{"dirs", 2}},
+                combos({{"nov", 1}}, {{"tx", 6}}, {{"ty", 7}}), {same, var(1), var(2)},
+                {same, var(3)}),
+        Texture("lattice", {{"period", 24}, {"p2", 14}, {"thick", 3}}, {{"dirs", 2}, {"diag", 1}},
+                combos({{"one", 1}}, {{"fam", kGrid}, {"period", 20}, {"py", 20}}, {{"flip", 1}}),
+                {same, var(1), var(2)}, {same, var(3)}),
+        Texture("bricks", {{"period", 14}, {"thick", 3}}, {{"dirs", 2}, {"offsetrows", 1}},
+                combos({{"aligned", 1}}, {{"swap", 1}}, {{"blen", 4}}), {same, var(1), var(2)},
+                {same, var(3)}),
+        // One gradient: a patch from a part of it at least a quarter denser or sparser.
         Texture("vspacing", {{"period", 9}, {"grow", 2}, {"thick", 4}},
-                {{"dirs", 1}, {"gradients", 1}}, {},
-                {same, lv({{"dx", -120}}, 1), lv({{"dx", 120}}, 1)}, {same, lv({{"tf", 4}}, 0)}),
-        Texture("hthick", {{"period", 16}, {"grow", 2}, {"y0", 16}},
-                {{"dirs", 1}, {"gradients", 1}}, {},
-                {same, lv({{"dy", -48}}, 1), lv({{"dy", 48}}, 1)}, {same, lv({{"tf", 4}}, 0)}),
+                {{"dirs", 1}, {"gradients", 1}}, {}, {same, {{"dx", -150}}, {{"dx", 150}}},
+                {same, {{"tf", 4}}}),
+        Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}}, {},
+                {same, {{"dy", -112}}, {{"dy", 112}}}, {same, {{"tf", 4}}}),
         Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
-                {{"dirs", 2}, {"gradients", 1}}, {},
-                {same, lv({{"dx", -88}}, 1), lv({{"dx", 88}}, 1)}, {same, lv({{"sc", 200}}, 0)}),
-        // Tasks 10-12: two phase-only near misses and a turned or mirrored copy of each.
-        Texture("twograd", {{"period", 24}, {"grow", 4}, {"radius", 3}, {"radius2", 11}},
-                {{"dirs", 2}, {"gradients", 2}}, {},
-                {same, lv({{"dx", -80}}, 1), lv({{"dy", 60}}, 1)}, {same, lv({{"tf", 4}}, 0)}),
-        Texture("boundary", {{"period", 14}, {"thick", 5}, {"slope", 6}},
-                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}}, {},
-                {same, lv({{"ph", 1}}, 2), lv({{"ph", 2}}, 2)}, {same, lv({{"tf", -1}}, 1)}),
+                {{"dirs", 2}, {"gradients", 1}}, {}, {same, {{"dx", -200}}, {{"dx", 200}}},
+                {same, {{"sc", 200}}}),
+        // Two gradients, a boundary, a symmetry; one patch at most differs in phase alone.
+        Texture("twograd", {{"period", 24}, {"grow", 4}, {"radius", 3}, {"radius2", 10}},
+                {{"dirs", 2}, {"gradients", 2}}, {}, {same, {{"dx", -240}}, {{"dy", -100}}},
+                {same, {{"tf", 4}}}),
+        Texture("boundary", {{"period", 18}, {"thick", 5}, {"slope", 6}},
+                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}},
+                combos({{"sides", 1}}, {{"slope", -6}}, {{"phase", 9}}), {same, var(1), var(2)},
+                {same, var(3)}),
         Texture("mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
-                {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}}, {},
-                {same, lv({{"ph", 1}}, 2), lv({{"ph", 2}}, 2)}, {same, lv({{"tf", -1}}, 1)}),
+                {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}},
+                combos({{"nomirror", 1}}, {{"moveaxis", 27}}, {{"phase", 9}}),
+                {same, var(1), var(2)}, {same, var(3)}),
     };
     std::vector<Design> analogies = {
         Grid(A, "object", {R("size", "change", "row", -2), R("shape", "constant", "row", 1)},
@@ -785,7 +808,7 @@ std::vector<Design> BankDesigns() {
         Grid(M, "nested", {R("lmask", "xor", "col"), R("oshape", "distribution3")}, {}),
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
-              R("fill", "progression", "col", 1), R("size", "irrelevant")},
+              R("fill", "distribution3", "col"), R("size", "irrelevant")},
              {}),
         Grid(M, "nested",
              {R("oshape", "distribution3", "col"), R("count", "add"), R("shape", "distribution3"),
@@ -800,16 +823,19 @@ std::vector<Design> BankDesigns() {
               R("fill", "distribution3"), R("size", "irrelevant")},
              {}),
     };
+    // Where each design's seed search starts: the seeds an earlier run found, so that the bank
+    // is made again in seconds (a design whose gates change simply searches on from there).
+    static constexpr std::array<std::uint64_t, 60> kSeeds = {
+        7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
+        9481,  9611,  9742,  9873,  10006, 10140, 10267, 10397, 10531, 10659, 10791, 10921,
+        11052, 11183, 11314, 11448, 11582, 11707, 11838, 11969, 12100, 12231, 12362, 12493,
+        12624, 12756, 12886, 13018, 13148, 13279, 13420, 13541, 13674, 13804, 13934, 14066,
+        14200, 14328, 14462, 14589, 14723, 14852, 14983, 15113, 15250, 15377, 15511, 15639};
     std::vector<Design> bank;
-    for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3}) {
-        std::stable_sort(series->begin(), series->end(), [](const Design& a, const Design& b) {
-            return PredictedDifficulty(a) < PredictedDifficulty(b);
-        });
+    for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
         bank.insert(bank.end(), series->begin(), series->end());
-    }
-    if (!bank[23].grey || !bank[24].grey) {
-        throw std::runtime_error("the shaded designs must land on tasks 24 and 25");
-    }
+    for (std::size_t i = 0; i < bank.size(); ++i)
+        bank[i].seed = kSeeds.at(i) ? kSeeds.at(i) : 7777 + 131 * (i + 1);
     return bank;
 }
 
@@ -843,39 +869,76 @@ std::vector<int> KeyPositions(std::uint64_t seed) {
 }
 
 Item MakeItem(const Design& design, int task, int key, std::uint64_t seed, bool pixels) {
+    g_design = &design;
+    struct Reset {
+        ~Reset() { g_design = nullptr; }
+    } reset;
     for (std::uint64_t s = seed; s < seed + 100000; ++s) {
         Rng rng(s);
         Item item;
+        item.task = task;
         const bool built = design.series == Series::Texture
                                ? TryTextureItem(design, rng, key, item, pixels)
                                : TryGridItem(design, rng, key, item);
         if (!built)
             continue;
-        item.task = task;
         item.seed = s;
-        item.difficulty = PredictedDifficulty(design);
-        if (design.series == Series::Texture)
-            return item;  // validated while it was built
-        const Verdict v = pixels ? Validate(item) : SolveSymbolic(item);
-        if (v.Ok())
-            return item;
-        if (std::getenv("ITEMGEN_DEBUG") && s < seed + 5) {
-            for (const auto& p : v.problems)
-                std::fprintf(stderr, "task %d seed %llu: %s\n", task,
-                             static_cast<unsigned long long>(s), p.c_str());
+        if (design.series != Series::Texture) {  // textures were validated while built
+            const Verdict v = pixels ? Validate(item) : SolveSymbolic(item);
+            if (!v.Ok()) {
+                if (std::getenv("ITEMGEN_DEBUG") && s < seed + 5) {
+                    for (const auto& p : v.problems)
+                        std::fprintf(stderr, "task %d seed %llu: %s\n", task,
+                                     static_cast<unsigned long long>(s), p.c_str());
+                }
+                continue;
+            }
         }
+        if (pixels)
+            item.difficulty = std::round(PredictDifficulty(item).Total() * 100.0) / 100.0;
+        return item;
     }
     throw std::runtime_error("no valid item for task " + std::to_string(task));
 }
 
+std::vector<Design> DesignsInTaskOrder() {
+    std::vector<Design> designs = BankDesigns();
+    std::vector<Design> ordered;
+    for (std::size_t first = 0; first < designs.size(); first += 12) {
+        // Each design makes its item once; the series is ordered by the items' predicted
+        // difficulty (which does not depend on where the answer sits). The shaded analogy ends its
+        // series and the shaded matrix opens the next, so that tasks 24 and 25 are the grey ones.
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t i = first; i < first + 12; ++i) {
+            Design& d = designs[i];
+            const Item probe =
+                MakeItem(d, d.series == Series::Texture ? 12 : static_cast<int>(i) + 1, 1, d.seed);
+            if (std::getenv("ITEMGEN_SEEDS"))
+                std::fprintf(stderr, "design %zu (%s): seed %llu, difficulty %.2f\n", i,
+                             d.layout.c_str(), static_cast<unsigned long long>(probe.seed),
+                             probe.difficulty);
+            d.seed = probe.seed;
+            double rank = probe.difficulty;
+            if (d.grey)
+                rank = d.series == Series::Analogy ? 1e9 : -1e9;
+            order.push_back({rank, i});
+        }
+        std::stable_sort(order.begin(), order.end());
+        for (const auto& [rank, i] : order)
+            ordered.push_back(designs[i]);
+    }
+    if (!ordered[23].grey || !ordered[24].grey)
+        throw std::runtime_error("the shaded designs must land on tasks 24 and 25");
+    return ordered;
+}
+
 std::vector<Item> MakeBank() {
-    const auto designs = BankDesigns();
+    const auto designs = DesignsInTaskOrder();
     const auto keys = KeyPositions(20240601);
     std::vector<Item> bank;
     for (int t = 1; t <= 60; ++t) {
-        bank.push_back(MakeItem(designs[static_cast<std::size_t>(t - 1)], t,
-                                keys[static_cast<std::size_t>(t - 1)],
-                                static_cast<std::uint64_t>(t) * 1000003ull));
+        const Design& d = designs[static_cast<std::size_t>(t - 1)];
+        bank.push_back(MakeItem(d, t, keys[static_cast<std::size_t>(t - 1)], d.seed));
     }
     return bank;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "Model.h"
@@ -13,7 +14,11 @@ struct Design {
     int grid = 3;
     bool grey = false;
     std::vector<Rule> rules;
-    Attrs fixed;     // attributes held constant; -1 picks a value from the seed
+    Attrs fixed;             // attributes held constant; -1 picks a value from the seed
+    std::uint64_t seed = 0;  // where the search for a seed that passes every gate starts
+    // The values an attribute may take in this design when not all of its domain suits (small
+    // objects take no hatching; a few objects fit inside an outline).
+    std::map<std::string, std::vector<int>> pools;
     Attrs params;    // texture parameters
     Attrs features;  // texture: what makes the pattern harder to read
     // Texture options: a full factorial over two factors, levelsA (3) x levelsB (2); the first
@@ -27,9 +32,11 @@ struct Design {
     std::vector<Attrs> levelsB;
 };
 
-// The 60 designs in task order (sorted within each series by predicted difficulty).
+// The 60 designs, twelve per series, in the order they are written down.
 std::vector<Design> BankDesigns();
-double PredictedDifficulty(const Design& design);
+// The same in task order: each series ordered by the predicted difficulty of the item each design
+// makes (seeds found on the way are kept in the designs).
+std::vector<Design> DesignsInTaskOrder();
 // The key positions: each of 1..6 four times over tasks 1-24, each of 1..8 four or five times
 // over 25-60, never the same three times in a row.
 std::vector<int> KeyPositions(std::uint64_t seed);

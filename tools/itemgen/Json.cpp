@@ -50,7 +50,10 @@ Attrs ReadAttrs(const QJsonValue& v) {
 }  // namespace
 
 std::string WriteItemsJson(const std::vector<Item>& items) {
-    std::string out = "{\n  \"format\": \"hokc-item-bank-1\",\n  \"items\": [\n";
+    // The edition names the bank an examination used; a new edition changes the material.
+    std::string out =
+        "{\n  \"format\": \"hokc-item-bank-1\",\n  \"edition\": " + std::to_string(kBankEdition) +
+        ",\n  \"items\": [\n";
     for (std::size_t n = 0; n < items.size(); ++n) {
         const Item& it = items[n];
         char difficulty[32];

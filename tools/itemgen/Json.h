@@ -7,6 +7,9 @@
 
 namespace itemgen {
 
+// The edition of the bank this generator makes.
+inline constexpr int kBankEdition = 2;
+
 // items.json: one object per item, keys in a fixed order, one cell or option per line, so that
 // a change to one item shows as a small diff.
 std::string WriteItemsJson(const std::vector<Item>& items);

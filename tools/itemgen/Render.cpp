@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 
@@ -13,7 +15,6 @@ namespace itemgen {
 namespace {
 
 constexpr int kDigitScale = 3;
-constexpr int kFrame = 2;
 
 int Get(const Attrs& a, const char* name, int fallback) {
     const auto it = a.find(name);
@@ -34,7 +35,7 @@ struct Ink {
     bool grey = false;
     std::uint8_t Background() const { return grey ? kGreyWhite : kWhite; }
     std::uint8_t Black() const { return kBlack; }
-    // fill 0 white, 1 light, 2 dark, 3 black
+    // fill 0 white, 1 hatched, 2 grey, 3 black
     int Fill(int fill, int u, int v) const {
         if (grey) {
             static constexpr std::array<int, 4> levels = {kGreyWhite, 98, 58, 14};
@@ -46,7 +47,9 @@ struct Ink {
             case 1:
                 return FloorMod(u + v, 6) < 2 ? kBlack : kWhite;
             case 2:
-                return (FloorMod(u + v, 6) < 2 || FloorMod(u - v, 6) < 2) ? kBlack : kWhite;
+                // A grey dither rather than a cross-hatch: it stays distinct from the hatch and
+                // from black on small shapes too.
+                return FloorMod(u + v, 2) == 0 ? kBlack : kWhite;
             default:
                 return kBlack;
         }
@@ -116,14 +119,26 @@ std::vector<Point> PlaceShape(int shape, Point c, double radius, int angle, bool
     return p;
 }
 
-void DrawShape(Raster& r, const Ink& ink, int shape, Point c, double radius, int fill, int angle,
-               bool mirror) {
+// Where each part of a cell goes: the picture itself, or a canvas of its own when the validator
+// measures the clearances between parts.
+using Target = std::function<Raster&(const char* kind, int fill)>;
+
+double StrokeFor(double radius) {
+    return radius >= 18 ? 3.0 : 2.0;
+}
+
+void DrawShape(const Target& target, const Ink& ink, int shape, Point c, double radius, int fill,
+               int angle, bool mirror) {
+    Raster& r = target("object", fill);
     const auto poly = PlaceShape(shape, c, radius, angle, mirror);
     const int ox = static_cast<int>(std::lround(c.x));
     const int oy = static_cast<int>(std::lround(c.y));
     r.FillPolygon(poly, [&](int x, int y) { return ink.Fill(fill, x - ox, y - oy); });
-    r.StrokePolygon(poly, radius >= 18 ? 3.0 : 2.0, ink.Black());
+    r.StrokePolygon(poly, StrokeFor(radius), ink.Black());
 }
+
+// The farthest a unit shape reaches from its centre (the diamond is a little taller than 1).
+constexpr double kUnitReach = 1.05;
 
 // Dice-face arrangement of 1..9 objects on a 3 x 3 grid (indices in reading order).
 const std::vector<int>& Arrangement(int count) {
@@ -143,23 +158,58 @@ const std::vector<int>& Arrangement(int count) {
 }
 
 constexpr std::array<double, 5> kSizeFactor = {0.36, 0.48, 0.62, 0.80, 1.0};
+// Every part keeps this many pixels of white from the cell border, from its frame outline and
+// from every other part.
+constexpr double kClear = 3.0;
 
-void DrawCellContent(Raster& r, const Ink& ink, const Attrs& a, Box box) {
-    const double s = std::min(box.w, box.h);
-    Point c{box.x + box.w / 2.0, box.y + box.h / 2.0};
-    double region = s * 0.84;
-    if (a.count("oshape")) {
-        const auto poly = PlaceShape(Get(a, "oshape", 0), c, s * 0.45, 0, false);
-        r.StrokePolygon(poly, 3.0, ink.Black());
-        region = s * 0.58;
+// Radius of the largest object (size 4) when `n` objects share a line of pitch `step`: each keeps
+// kClear from its neighbours, its stroke included.
+double PackedRadius(double step) {
+    return ((step - kClear) / 2.0 - 1.0) / kUnitReach;
+}
+
+// Centres of 1..4 objects inside the inscribed circle of an outline: one in the middle, a pair,
+// a triangle, a square.
+std::vector<Point> InnerArrangement(int count, Point c, double pitch) {
+    const double a = pitch / 2.0;
+    switch (count) {
+        case 1:
+            return {c};
+        case 2:
+            return {{c.x - a, c.y}, {c.x + a, c.y}};
+        case 3: {
+            const double rho = pitch / std::sqrt(3.0);
+            return {{c.x, c.y - rho},
+                    {c.x - pitch / 2.0, c.y + rho / 2.0},
+                    {c.x + pitch / 2.0, c.y + rho / 2.0}};
+        }
+        default:
+            return {{c.x - a, c.y - a}, {c.x + a, c.y - a}, {c.x - a, c.y + a}, {c.x + a, c.y + a}};
     }
-    const double step = region / 3.0;
-    auto gridPoint = [&](int index) {
-        return Point{c.x + (index % 3 - 1) * step, c.y + (index / 3 - 1) * step};
-    };
+}
+
+void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box box) {
+    const double s = std::min(box.w, box.h);
+    // The cell's inside runs from its frame (kFrame wide) to the next cell's frame.
+    Point c{box.x + (box.w + kFrame) / 2.0, box.y + (box.h + kFrame) / 2.0};
+    const double inside = (s - kFrame) / 2.0 - kClear;  // how far a part may reach from the centre
+    const bool nested = a.count("oshape") > 0;
+    // Inner parts of a nested cell stay inside the smallest inscribed circle of any outline (the
+    // pentagon's), so they keep clear of every outline and do not change size with it.
+    double innerReach = 0;
+    if (nested) {
+        const int oshape = Get(a, "oshape", 0);
+        const double R = inside - 2.0;
+        target("outline", -1).StrokePolygon(PlaceShape(oshape, c, R, 0, false), 3.0, ink.Black());
+        innerReach = 0.809 * R - 1.5 - kClear - 0.5;
+        if (oshape == 4)
+            c.y += 0.09 * R;  // the pentagon is centred by its box: its incentre lies lower
+    }
     if (a.count("lmask")) {
         const int m = Get(a, "lmask", 0);
-        const double h = region * (a.count("oshape") ? 0.40 : 0.46);  // clear of the outline
+        const double width = s >= 80 ? 4.0 : 3.0;
+        const double h =
+            nested ? (innerReach - width / 2.0) / std::sqrt(2.0) : inside - width / 2.0 - 1.0;
         const Point tl{c.x - h, c.y - h}, tr{c.x + h, c.y - h}, bl{c.x - h, c.y + h},
             br{c.x + h, c.y + h};
         const std::array<std::pair<Point, Point>, 8> segments = {{
@@ -172,7 +222,7 @@ void DrawCellContent(Raster& r, const Ink& ink, const Attrs& a, Box box) {
             {tl, br},
             {tr, bl},
         }};
-        const double width = s >= 80 ? 4.0 : 3.0;
+        Raster& r = target("lines", -1);
         for (int i = 0; i < 8; ++i) {
             if (m & (1 << i)) {
                 r.StrokeLine(segments[static_cast<std::size_t>(i)].first,
@@ -184,9 +234,13 @@ void DrawCellContent(Raster& r, const Ink& ink, const Attrs& a, Box box) {
     }
     if (a.count("pmask")) {
         const int m = Get(a, "pmask", 0);
+        // Dots of radius d on a grid of pitch p: the corner dots stay inside, neighbours apart.
+        const double d = nested ? 4.5 : 6.0;
+        const double p = (nested ? innerReach - d : inside - d - 1.0) / std::sqrt(2.0);
         for (int i = 0; i < 9; ++i) {
             if (m & (1 << i)) {
-                r.FillDisc(gridPoint(i), step * 0.3, ink.Black());
+                target("dot", 3).FillDisc({c.x + (i % 3 - 1) * p, c.y + (i / 3 - 1) * p}, d,
+                                          ink.Black());
             }
         }
     }
@@ -196,17 +250,42 @@ void DrawCellContent(Raster& r, const Ink& ink, const Attrs& a, Box box) {
         const int fill = Get(a, "fill", 0);
         const int angle = Get(a, "angle", 0);
         const bool mirror = Get(a, "mirror", 0) != 0;
-        if (a.count("pos")) {
-            DrawShape(r, ink, shape, gridPoint(Get(a, "pos", 4)), step * 0.46 * f, fill, angle,
+        // Objects on a 3 x 3 grid: the corner ones reach the inside's edge, neighbours keep apart.
+        const double step = (2.0 * inside + kClear) / 3.0;
+        auto gridPoint = [&](int index) {
+            return Point{c.x + (index % 3 - 1) * step, c.y + (index / 3 - 1) * step};
+        };
+        if (nested && a.count("count")) {
+            // 1..4 objects; the square of four is the widest arrangement.
+            const double e = (innerReach - kClear / std::sqrt(2.0)) / (1.0 + std::sqrt(2.0));
+            const double radius = (e - 1.0) / kUnitReach;
+            for (const Point& q : InnerArrangement(Get(a, "count", 1), c, 2.0 * e + kClear))
+                DrawShape(target, ink, shape, q, radius * f, fill, angle, mirror);
+        } else if (nested) {
+            DrawShape(target, ink, shape, c, (innerReach - 1.5) / kUnitReach * f, fill, angle,
                       mirror);
-        } else if (Get(a, "count", 1) == 1 && !a.count("count")) {
-            DrawShape(r, ink, shape, c, region / 2 * f, fill, angle, mirror);
+        } else if (a.count("pos")) {
+            // One object in one of nine places: since it is alone, the places may lie closer than
+            // its width, so that it can be large enough for its shape and fill to read.
+            const int pos = Get(a, "pos", 4);
+            const double reach = 0.42 * inside;
+            const double pitch = inside - reach - 1.5;
+            DrawShape(target, ink, shape,
+                      {c.x + (pos % 3 - 1) * pitch, c.y + (pos / 3 - 1) * pitch},
+                      reach / kUnitReach * f, fill, angle, mirror);
+        } else if (!a.count("count")) {
+            DrawShape(target, ink, shape, c, (inside - 1.5) / kUnitReach * f, fill, angle, mirror);
         } else {
             for (int index : Arrangement(Get(a, "count", 1))) {
-                DrawShape(r, ink, shape, gridPoint(index), step * 0.46 * f, fill, angle, mirror);
+                DrawShape(target, ink, shape, gridPoint(index), PackedRadius(step) * f, fill, angle,
+                          mirror);
             }
         }
     }
+}
+
+Target Whole(Raster& r) {
+    return [&r](const char*, int) -> Raster& { return r; };
 }
 
 void DrawNumber(Raster& r, int number, const Box& box, std::uint8_t ink) {
@@ -312,18 +391,23 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         return dx * dx + dy * dy <= radius * radius;
     }
     if (k == "grid") {
-        return FloorMod(x, P) < T || FloorMod(y, P) < T;
+        // Vertical lines every `period` (none with `nov`), `tx` thick; horizontal ones every
+        // `py`, `ty` thick.
+        return (!Get(p, "nov", 0) && FloorMod(x, P) < Get(p, "tx", T)) ||
+               FloorMod(y, Get(p, "py", P)) < Get(p, "ty", T);
     }
     if (k == "checker") {
         return ((FloorDiv(x, P) + FloorDiv(y, P)) & 1) != 0;
     }
     if (k == "lattice") {
-        return FloorMod(x + y, P) < T || (!Get(p, "one", 0) && FloorMod(x - y, P) < T);
+        return FloorMod(x + y, P) < T ||
+               (!Get(p, "one", 0) && FloorMod(x - y, Get(p, "p2", P)) < T);
     }
     if (k == "bricks") {
         const int row = FloorDiv(y, P);
-        const int xs = x + ((row & 1) && !Get(p, "aligned", 0) ? P : 0);
-        return FloorMod(y, P) < T || FloorMod(xs, 2 * P) < T;
+        const int length = Get(p, "blen", 2) * P;
+        const int xs = x + ((row & 1) && !Get(p, "aligned", 0) ? length / 2 : 0);
+        return FloorMod(y, P) < T || FloorMod(xs, length) < T;
     }
     if (k == "vspacing") {
         // Stripe k starts at s_k = x0 + k P + k (k - 1) G / 2: the gaps widen to the right.
@@ -339,11 +423,10 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         return false;
     }
     if (k == "hthick") {
-        // Horizontal bars whose thickness grows downwards, one pixel every `grow` bars.
-        const int y0 = Get(p, "y0", 200);
-        const int row = FloorDiv(y + y0, P);
-        const int thick = std::clamp(1 + row / std::max(1, Get(p, "grow", 2)), 1, P - 3);
-        return FloorMod(y + y0, P) < thick;
+        // Horizontal bars whose thickness grows downwards by `grow` pixels a bar.
+        const int row = FloorDiv(y, P);
+        const int thick = std::clamp(1 + row * Get(p, "grow", 2), 1, P - 3);
+        return FloorMod(y, P) < thick;
     }
     if (k == "twograd") {
         // Dots: the radius grows to the right, the rows spread out downwards.
@@ -377,14 +460,16 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         // Two stripe directions meet on the line through (bx, by) of slope `slope`/10.
         const double side =
             (y - Get(p, "by", 0)) - Get(p, "slope", 5) / 10.0 * (x - Get(p, "bx", 0));
-        return side < 0 ? FloorMod(x + y, P) < T : FloorMod(x - y, P) < T;
+        const int phase = Get(p, "phase", 0);
+        return (side < 0) != (Get(p, "sides", 0) != 0) ? FloorMod(x + y + phase, P) < T
+                                                       : FloorMod(x - y - phase, P) < T;
     }
     if (k == "mirror") {
         // Chevrons mirrored about x = axis; the bars thicken away from the axis.
-        const int axis = Get(p, "axis", 0);
-        const int xm = x < axis ? axis - 1 - x : x - axis;
-        const int thick = std::clamp(T + xm / std::max(1, Get(p, "grow", 40)), 1, P - 2);
-        return FloorMod(xm + y, P) < thick;
+        const int axis = Get(p, "axis", 0) + Get(p, "moveaxis", 0);
+        const int xm = x < axis && !Get(p, "nomirror", 0) ? axis - 1 - x : x - axis;
+        const int thick = std::clamp(T + std::abs(xm) / std::max(1, Get(p, "grow", 40)), 1, P - 2);
+        return FloorMod(xm + y + Get(p, "phase", 0), P) < thick;
     }
     throw std::runtime_error("unknown texture " + k);
 }
@@ -433,8 +518,11 @@ Point PatchSource(const Item& item, const Attrs& option, int u, int v) {
     const int sc = Get(option, "sc", 100);
     su = su * 100 / sc;
     sv = sv * 100 / sc;
-    return {static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0)),
-            static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0))};
+    // dx/dy: the place of the pattern a patch shows; sx/sy: the phase at which a patch of another
+    // pattern is drawn, so that none of its lines runs beside the patch's outline.
+    return {
+        static_cast<double>(Get(p, "hx", 0) + su + Get(option, "dx", 0) + Get(option, "sx", 0)),
+        static_cast<double>(Get(p, "hy", 0) + sv + Get(option, "dy", 0) + Get(option, "sy", 0))};
 }
 
 bool PatchBlack(const Item& item, const Attrs& option, int u, int v) {
@@ -498,7 +586,7 @@ Raster RenderItem(const Item& item) {
     for (std::size_t i = 0; i < l.cells.size(); ++i) {
         const Box& b = l.cells[i];
         if (i < item.cells.size()) {
-            DrawCellContent(r, ink, item.cells[i], b);
+            DrawCellContent(Whole(r), ink, item.cells[i], b);
         }
     }
     for (const Box& b : l.cells) {
@@ -509,7 +597,7 @@ Raster RenderItem(const Item& item) {
     r.FrameRect(whole.x - 1, whole.y - 1, side + 2, side + 2, 3, ink.Black());
     for (std::size_t i = 0; i < item.options.size(); ++i) {
         const Box& b = l.options[i];
-        DrawCellContent(r, ink, item.options[i], b);
+        DrawCellContent(Whole(r), ink, item.options[i], b);
         r.FrameRect(b.x, b.y, b.w + kFrame, b.h + kFrame, kFrame, ink.Black());
         DrawNumber(r, static_cast<int>(i) + 1, b, ink.Black());
     }
@@ -526,7 +614,7 @@ Raster RenderOption(const Item& item, int option) {
     const int s = item.grid == 2 ? 110 : 88;
     const Ink ink{item.grey};
     Raster r(s, s, ink.Background());
-    DrawCellContent(r, ink, a, {0, 0, s, s});
+    DrawCellContent(Whole(r), ink, a, {0, 0, s, s});
     return r;
 }
 
@@ -534,8 +622,25 @@ Raster RenderCell(const Item& item, int cell) {
     const int s = item.grid == 2 ? 110 : 88;
     const Ink ink{item.grey};
     Raster r(s, s, ink.Background());
-    DrawCellContent(r, ink, item.cells.at(static_cast<std::size_t>(cell)), {0, 0, s, s});
+    DrawCellContent(Whole(r), ink, item.cells.at(static_cast<std::size_t>(cell)), {0, 0, s, s});
     return r;
+}
+
+std::vector<Part> CellParts(const Item& item, const Attrs& attrs) {
+    const int s = CellSide(item);
+    const Ink ink{item.grey};
+    std::deque<Part> parts;
+    DrawCellContent(
+        [&](const char* kind, int fill) -> Raster& {
+            parts.push_back({kind, fill, Raster(s, s, ink.Background())});
+            return parts.back().pixels;
+        },
+        ink, attrs, {0, 0, s, s});
+    return {parts.begin(), parts.end()};
+}
+
+int CellSide(const Item& item) {
+    return item.grid == 2 ? 110 : 88;
 }
 
 Raster RenderExample() {

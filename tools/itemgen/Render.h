@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Model.h"
 #include "Raster.h"
 
@@ -41,6 +43,18 @@ std::vector<Point> TagShape(double w, double h);
 // Texture items: the pattern coordinates option `attrs` shows at patch pixel (u, v).
 Point PatchSource(const Item& item, const Attrs& option, int u, int v);
 bool InsideTag(const Item& item, int u, int v);
+
+// One drawn part of a cell or option (an outline, a line figure, one object, one dot) alone on
+// a canvas like RenderOption's, so that clearances between parts can be measured.
+struct Part {
+    std::string kind;  // outline, lines, dot, object
+    int fill = -1;     // objects: their fill
+    Raster pixels;
+};
+std::vector<Part> CellParts(const Item& item, const Attrs& attrs);
+// The side of a cell or option box in pixels; its frame is the first kFrame pixels of each side.
+int CellSide(const Item& item);
+inline constexpr int kFrame = 2;
 
 Raster RenderExample();
 // The program icon at size x size: a small matrix with its missing cell marked.

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "Difficulty.h"
+#include "Gates.h"
 #include "Generate.h"
 #include "Solve.h"
 
@@ -198,6 +200,72 @@ struct Tally {
 
 }  // namespace
 
+std::string PerItemReport(const std::vector<Item>& bank) {
+    std::string out;
+    char line[512];
+    out += "\n### Per item\n\n";
+    out +=
+        "Predicted difficulty = rules (or things to track) + cells traced against the reading "
+        "order + direction and operation traps + fineness of the wrong options. Clearance in "
+        "pixels (grid items), smallest hatched object in pixels across, the least difference "
+        "of a wrong option from the answer at display size (share of the option's area), "
+        "phase-only patches with their shift, the longest pattern line beside the hole's "
+        "outline (textures).\n\n";
+    out +=
+        "| task | layout | rules | traced | traps | fineness | difficulty | clearance | "
+        "hatched | least difference | phase-only | beside outline |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    double minClear = 99, minDiffT = 1, minDiffG = 1;
+    int minHatch = 99, maxBeside = 0;
+    for (const Item& it : bank) {
+        const Figures f = Measure(it);
+        const Difficulty d = PredictDifficulty(it);
+        double least = 1;
+        for (std::size_t i = 0; i < f.difference.size(); ++i) {
+            if (static_cast<int>(i) + 1 != it.answer)
+                least = std::min(least, f.difference[i]);
+        }
+        std::string phase = "-";
+        if (it.series == Series::Texture) {
+            phase = "0";
+            const auto shifts = PhaseOnlyPatches(it);
+            if (!shifts.empty()) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%zu (%.0f%%, %.0f px)", shifts.size(),
+                              100 * shifts.front().share, shifts.front().pixels);
+                phase = buf;
+            }
+            minDiffT = std::min(minDiffT, least);
+            maxBeside = std::max(maxBeside, f.besideOutline);
+        } else {
+            minDiffG = std::min(minDiffG, least);
+            minClear = std::min(minClear, f.clearance);
+            minHatch = std::min(minHatch, f.smallestHatched);
+        }
+        const bool texture = it.series == Series::Texture;
+        std::snprintf(
+            line, sizeof line,
+            "| %d | %s | %.2f | %.2f | %.2f (%d) | %.2f | %.2f | %s | %s | %.1f%% | %s | "
+            "%s |\n",
+            it.task, it.layout.c_str(), d.rules, d.traced, d.traps, d.trapCount, d.fineness,
+            it.difficulty,
+            texture ? "-" : (std::to_string(static_cast<int>(std::floor(f.clearance)))).c_str(),
+            texture || f.smallestHatched >= 99 ? "-" : std::to_string(f.smallestHatched).c_str(),
+            100 * least, phase.c_str(), texture ? std::to_string(f.besideOutline).c_str() : "-");
+        out += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "\nOver the bank: smallest clearance %.1f px (at least %.0f); smallest hatched "
+                  "object %d px (at least %d); least difference of a wrong patch %.1f%% (at least "
+                  "%.0f%%), of a wrong option %.1f%% (at least %.0f%%); longest line beside a "
+                  "hole's outline %d px (at most %d).\n",
+                  minClear, kMinClearance, minHatch, kMinHatched, 100 * minDiffT,
+                  100 * kMinPatchDifference, 100 * minDiffG, 100 * kMinOptionDifference, maxBeside,
+                  kMaxBesideOutline);
+    out += line;
+    return out;
+}
+
 std::string QualityReport(const std::vector<Item>& bank, int samples) {
     std::string out;
     char line[512];
@@ -264,12 +332,21 @@ std::string QualityReport(const std::vector<Item>& bank, int samples) {
                   "with the task number: %.3f |\n",
                   monotone ? "yes" : "NO", Spearman(task, difficulty));
     out += line;
+    std::string series;
+    for (std::size_t i = 0; i + 11 < bank.size(); i += 12) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s%d-%d: %.2f to %.2f", i ? "; " : "", bank[i].task,
+                      bank[i + 11].task, bank[i].difficulty, bank[i + 11].difficulty);
+        series += buf;
+    }
+    out += "| predicted difficulty by series (first to last) | " + series + " | |\n";
 
+    out += PerItemReport(bank);
     out += "\n### " + std::to_string(samples) + " generated items per template\n\n";
     out +=
         "| template (task) | majority vote | rarest | commonest | copy left | copy up | middle | "
         "avoid copies |\n|---|---|---|---|---|---|---|---|\n";
-    const auto designs = BankDesigns();
+    const auto designs = DesignsInTaskOrder();
     Tally all6, all8;
     std::vector<Tally> allH(heuristics.size());
     double worstVote = 0;

@@ -19,6 +19,9 @@ double AvoidCopies(const Item& item);  // any option that is not a copy of a vis
 
 double Spearman(const std::vector<double>& a, const std::vector<double>& b);
 
+// The figures of every item (predicted difficulty and its parts, clearances, differences) in
+// Markdown.
+std::string PerItemReport(const std::vector<Item>& bank);
 // The quality report in Markdown; samples = generated items per template.
 std::string QualityReport(const std::vector<Item>& bank, int samples);
 

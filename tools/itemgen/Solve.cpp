@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "Gates.h"
 #include "Render.h"
 
 namespace itemgen {
@@ -46,8 +47,30 @@ struct LineRule {
     int step;
 };
 
-std::vector<LineRule> LineRules(AttrType type) {
+std::vector<LineRule> LineRules(const std::string& attr, AttrType type) {
     std::vector<LineRule> rules;
+    if (attr == "pos") {
+        // A small object that moves one place along its own row (or column) of the cell,
+        // wrapping round within it.
+        for (int d : {-1, 1}) {
+            rules.push_back(
+                {"moves along its row " + std::string(d > 0 ? "+" : "") + std::to_string(d),
+                 [](int x, int y, int step) -> std::optional<int> {
+                     if (x / 3 != y / 3 || ((y - x - step) % 3 + 3) % 3 != 0)
+                         return std::nullopt;
+                     return y / 3 * 3 + ((y % 3 + step) % 3 + 3) % 3;
+                 },
+                 d});
+            rules.push_back(
+                {"moves down its column " + std::string(d > 0 ? "+" : "") + std::to_string(d),
+                 [](int x, int y, int step) -> std::optional<int> {
+                     if (x % 3 != y % 3 || ((y / 3 - x / 3 - step) % 3 + 3) % 3 != 0)
+                         return std::nullopt;
+                     return ((y / 3 + step) % 3 + 3) % 3 * 3 + y % 3;
+                 },
+                 d});
+        }
+    }
     rules.push_back({"constant",
                      [](int x, int y, int) -> std::optional<int> {
                          if (x != y)
@@ -98,7 +121,7 @@ void Solve3x3(const std::string& attr, const std::array<int, 9>& v, AttrFinding&
             if (lines[i][2] == 8)
                 target = i;
         }
-        for (const LineRule& rule : LineRules(type)) {
+        for (const LineRule& rule : LineRules(attr, type)) {
             bool fits = true;
             for (std::size_t i = 0; i < 3 && fits; ++i) {
                 if (i == target)
@@ -172,6 +195,38 @@ void Solve2x2(const std::string& attr, int a, int b, int c, AttrFinding& out) {
                 add("both removals (AND)", b & c);
         }
     }
+}
+
+// A declared rule is one of the hypotheses the solver found, over the lines it names.
+bool RuleConfirmed(const Rule& r, const std::vector<AttrFinding>& findings) {
+    std::vector<std::string> names;
+    if (r.kind == "constant")
+        names = {"constant"};
+    else if (r.kind == "progression")
+        names = {r.attr == "pos"
+                     ? (r.dir == "col" ? "moves down its column" : "moves along its row")
+                     : "progression"};
+    else if (r.kind == "distribution3" || r.kind == "irrelevant")
+        names = {"distribution of three"};
+    else if (r.kind == "add")
+        names = {"sum"};
+    else if (r.kind == "sub")
+        names = {"difference"};
+    else if (r.kind == "or" || r.kind == "and" || r.kind == "xor")
+        names = {r.kind == "or" ? "OR" : r.kind == "and" ? "AND" : "XOR"};
+    const std::string family = r.dir == "col" ? " over columns" : " over rows";
+    for (const AttrFinding& f : findings) {
+        if (f.attr != r.attr)
+            continue;
+        for (const std::string& h : f.hypotheses) {
+            for (const std::string& n : names) {
+                if (h.rfind(n, 0) == 0 && h.size() >= family.size() &&
+                    h.compare(h.size() - family.size(), family.size(), family) == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::set<std::string> AttrNames(const Item& item) {
@@ -316,6 +371,10 @@ Verdict SolveSymbolic(const Item& item) {
             v.problems.push_back("attribute " + attr + " is ambiguous: " +
                                  std::to_string(distinct.size()) + " different predictions");
         }
+        std::set<int> cellValues(values.begin(), values.begin() + (n - 1));
+        if (distinct.empty() && cellValues.size() > 1) {
+            v.problems.push_back("attribute " + attr + " varies over the cells without a rule");
+        }
         if (distinct.empty()) {
             std::set<int> optionValues;
             for (const Attrs& o : item.options)
@@ -326,6 +385,20 @@ Verdict SolveSymbolic(const Item& item) {
             }
         }
         v.findings.push_back(f);
+    }
+    if (item.grid == 3) {
+        for (const Rule& r : item.rules) {
+            if (!RuleConfirmed(r, v.findings))
+                v.problems.push_back("the " + r.kind + " of " + r.attr + " over the " + r.dir +
+                                     "s does not hold in the cells");
+            if (r.kind == "irrelevant") {
+                std::set<int> values;
+                for (const Attrs& o : item.options)
+                    values.insert(o.count(r.attr) ? o.at(r.attr) : -1);
+                if (values.size() > 1)
+                    v.problems.push_back("the options differ in irrelevant " + r.attr);
+            }
+        }
     }
     for (std::size_t i = 0; i < item.options.size(); ++i) {
         bool fits = true;
@@ -357,14 +430,20 @@ Verdict SolveSymbolic(const Item& item) {
     return v;
 }
 
-Verdict Validate(const Item& item) {
+Verdict Validate(const Item& item, bool every) {
     if (item.series == Series::Texture) {
         Verdict v;
         ValidateTexture(item, v);
+        for (const std::string& p : PhaseProblems(item))
+            v.problems.push_back(p);
+        if (v.Ok() || every) {
+            for (const std::string& p : FigureProblems(item, Measure(item)))
+                v.problems.push_back(p);
+        }
         return v;
     }
     Verdict v = SolveSymbolic(item);
-    if (!v.Ok())
+    if (!v.Ok() && !every)
         return v;
     // Options must look different, not only be described differently: at least 40 pixels
     // (a size step, a fill, a line) apart.
@@ -381,6 +460,10 @@ Verdict Validate(const Item& item) {
                                      std::to_string(diff) + " pixels");
             }
         }
+    }
+    if (v.Ok() || every) {
+        for (const std::string& p : FigureProblems(item, Measure(item)))
+            v.problems.push_back(p);
     }
     return v;
 }

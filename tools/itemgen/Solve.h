@@ -27,8 +27,9 @@ struct Verdict {
 // over rows, columns and both diagonals); all fitting rules must agree on one option, the key.
 Verdict SolveSymbolic(const Item& item);
 // Every gate, the pictures included: options pixel-distinct, texture patches continuing the
-// pattern exactly and wrong patches differing on at least 5% of the hole.
-Verdict Validate(const Item& item);
+// pattern exactly and wrong patches differing on at least 5% of the hole, and the figures measured
+// on the drawings (Gates.h). Stops at the first failing group of gates unless `every`.
+Verdict Validate(const Item& item, bool every = false);
 
 // Texture options as an examinee compares them: phase (dx and dy together), transform, scale
 // and pattern variant.

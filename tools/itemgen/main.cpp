@@ -2,6 +2,7 @@
 //   itemgen generate <res>            writes every file of the bank
 //   itemgen validate <res>            every gate on the committed bank; exit 1 on a failure
 //   itemgen report <res> [samples]    the quality figures (Markdown)
+//   itemgen figures <res>             the per-item figures alone (Markdown)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,19 +93,22 @@ int ValidateBank(const fs::path& res) {
     int passed = 0;
     for (std::size_t i = 0; i < bank.size(); ++i) {
         const Item& it = bank[i];
-        Verdict v = Validate(it);
+        Verdict v = Validate(it, true);
         const int options = it.task <= 24 ? 6 : 8;
         if (it.task != static_cast<int>(i) + 1)
             v.problems.push_back("out of order");
         if (static_cast<int>(it.options.size()) != options)
             v.problems.push_back("option count");
-        const std::string committed = ReadFile(res / TaskFile(it.task));
-        const Bytes drawn = TaskGif(it);
-        if (committed != std::string(drawn.begin(), drawn.end())) {
-            v.problems.push_back("the picture is not the one its description draws");
+        if (!fs::exists(res / TaskFile(it.task))) {
+            v.problems.push_back("no picture");
+        } else {
+            const std::string committed = ReadFile(res / TaskFile(it.task));
+            const Bytes drawn = TaskGif(it);
+            if (committed != std::string(drawn.begin(), drawn.end()))
+                v.problems.push_back("the picture is not the one its description draws");
+            if (committed.size() >= kMaxPictureBytes)
+                v.problems.push_back("picture too large");
         }
-        if (committed.size() >= kMaxPictureBytes)
-            v.problems.push_back("picture too large");
         std::string hypotheses;
         for (const AttrFinding& f : v.findings) {
             if (!f.hypotheses.empty()) {
@@ -117,10 +121,16 @@ int ValidateBank(const fs::path& res) {
             std::printf("    %s\n", p.c_str());
         passed += v.Ok() ? 1 : 0;
     }
-    bool keyOk = ReadFile(res / "key.txt") == KeyText(bank);
+    const bool keyOk = fs::exists(res / "key.txt") && ReadFile(res / "key.txt") == KeyText(bank);
     std::printf("key.txt %s\n", keyOk ? "matches the items" : "DOES NOT match the items");
     std::printf("%d of %zu items pass\n", passed, bank.size());
     return passed == 60 && bank.size() == 60 && keyOk ? 0 : 1;
+}
+
+// The per-item figures alone, for any bank (also one made by an earlier version).
+int Figures(const fs::path& res) {
+    std::fputs(PerItemReport(ReadItemsJson(ReadFile(res / "items.json"))).c_str(), stdout);
+    return 0;
 }
 
 int Report(const fs::path& res, int samples) {
@@ -138,9 +148,11 @@ int main(int argc, char** argv) {
             return Generate(argv[2]);
         if (argc >= 3 && command == "validate")
             return ValidateBank(argv[2]);
+        if (argc >= 3 && command == "figures")
+            return Figures(argv[2]);
         if (argc >= 3 && command == "report")
             return Report(argv[2], argc > 3 ? std::stoi(argv[3]) : 10000);
-        std::fprintf(stderr, "usage: itemgen generate|validate|report <res> [samples]\n");
+        std::fprintf(stderr, "usage: itemgen generate|validate|report|figures <res> [samples]\n");
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "itemgen: %s\n", e.what());

@@ -1,0 +1,146 @@
+#include "Difficulty.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "Gates.h"
+
+namespace itemgen {
+
+namespace {
+
+// What a texture asks the examinee to keep track of.
+double TextureLoad(const std::string& layout) {
+    static const std::map<std::string, double> load = {
+        {"hstripes", 1.0}, {"dstripes", 1.2}, {"dots", 1.3},     {"grid", 1.9},
+        {"lattice", 2.1},  {"bricks", 2.2},   {"vspacing", 2.5}, {"hthick", 2.6},
+        {"dotsize", 2.7},  {"twograd", 3.3},  {"boundary", 3.5}, {"mirror", 3.7},
+    };
+    const auto it = load.find(layout);
+    return it == load.end() ? 2.0 : it->second;
+}
+
+double RuleLoad(const Rule& r) {
+    if (r.kind == "constant")
+        return 0.2;
+    if (r.kind == "change")
+        return r.attr == "angle" || r.attr == "mirror" ? 1.1 : 0.8;
+    if (r.kind == "progression")
+        return 1.0;
+    if (r.kind == "distribution3")
+        return 1.2;
+    if (r.kind == "add" || r.kind == "sub" || r.kind == "or" || r.kind == "and")
+        return 1.6;
+    if (r.kind == "xor")
+        return 2.2;
+    if (r.kind == "irrelevant")
+        return 0.6;
+    return 0;
+}
+
+// The value the rule gives the missing cell when its operation is applied to the line the rule
+// does not name: the third column read as a row rule, or the bottom row read as a column rule.
+std::optional<int> OtherDirection(const Rule& r, const std::vector<int>& v) {
+    const int x = r.dir == "col" ? v[6] : v[2];
+    const int y = r.dir == "col" ? v[7] : v[5];
+    if (r.kind == "progression")
+        return y + (y - x);
+    if (r.kind == "add")
+        return x + y;
+    if (r.kind == "sub")
+        return x - y;
+    if (r.kind == "or")
+        return x | y;
+    if (r.kind == "and")
+        return x & y;
+    if (r.kind == "xor")
+        return x ^ y;
+    return std::nullopt;
+}
+
+// The values a neighbouring operation gives on the rule's own line.
+std::vector<int> OtherOperations(const Rule& r, const std::vector<int>& v) {
+    const int x = r.dir == "col" ? v[2] : v[6];
+    const int y = r.dir == "col" ? v[5] : v[7];
+    if (r.kind == "xor")
+        return {x | y, x & y};
+    if (r.kind == "or")
+        return {x ^ y, x & y};
+    if (r.kind == "and")
+        return {x | y, x ^ y};
+    if (r.kind == "add")
+        return {x - y};
+    if (r.kind == "sub")
+        return {x + y};
+    return {};
+}
+
+}  // namespace
+
+Difficulty PredictDifficulty(const Item& item) {
+    Difficulty d;
+    const Figures f = Measure(item);
+    // A wrong option told apart from the answer only by a small difference asks more of the
+    // eye; plainly different ones ask nothing.
+    const bool texture = item.series == Series::Texture;
+    const double plain = texture ? 0.25 : 0.15;
+    const double least = texture ? kMinPatchDifference : kMinOptionDifference;
+    for (std::size_t i = 0; i < f.difference.size(); ++i) {
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        d.fineness += 0.2 * std::clamp((plain - f.difference[i]) / (plain - least), 0.0, 1.0);
+    }
+    if (texture) {
+        d.rules = TextureLoad(item.layout);
+        return d;
+    }
+    d.rules = item.series == Series::Analogy ? 1.2 : 2.2;
+    int nonConstant = 0;
+    bool nested = false, several = false;
+    for (const Rule& r : item.rules) {
+        d.rules += RuleLoad(r);
+        if (r.kind != "constant")
+            ++nonConstant;
+        nested = nested || r.attr == "oshape";
+        several = several || r.attr == "count" || r.attr == "lmask" || r.attr == "pmask" ||
+                  r.attr == "pos";
+    }
+    // Rules interact: each one beyond the first must be held in mind with the others.
+    d.rules += 0.4 * std::max(0, nonConstant - 1);
+    d.rules += nested ? 0.5 : 0.0;
+    d.rules += several ? 0.3 : 0.0;
+    if (item.grid != 3)
+        return d;
+    const Attrs answer = item.options.at(static_cast<std::size_t>(item.answer - 1));
+    for (const Rule& r : item.rules) {
+        if (r.kind == "constant" || r.kind == "irrelevant")
+            continue;
+        // Three cells to trace along each line; a column rule runs against the reading order.
+        d.traced += 0.3 + (r.dir == "col" ? 0.4 : 0.0);
+        std::vector<int> v;
+        for (const Attrs& c : item.cells)
+            v.push_back(c.count(r.attr) ? c.at(r.attr) : -1);
+        const int correct = answer.count(r.attr) ? answer.at(r.attr) : -1;
+        std::set<int> lures;
+        if (const auto o = OtherDirection(r, v); o && *o != correct)
+            lures.insert(*o);
+        for (int o : OtherOperations(r, v)) {
+            if (o != correct)
+                lures.insert(o);
+        }
+        for (const Attrs& o : item.options) {
+            if (o == answer || !o.count(r.attr) || !lures.count(o.at(r.attr)))
+                continue;
+            Attrs rest = o;
+            rest[r.attr] = correct;
+            if (rest == answer)
+                ++d.trapCount;
+        }
+    }
+    d.traps = 0.35 * d.trapCount;
+    return d;
+}
+
+}  // namespace itemgen

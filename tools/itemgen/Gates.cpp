@@ -1,0 +1,381 @@
+#include "Gates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numeric>
+
+#include "Media.h"
+#include "Render.h"
+
+namespace itemgen {
+
+namespace {
+
+constexpr int kHoleW = 120;
+constexpr int kHoleH = 84;
+
+bool Inked(const Item& item, std::uint8_t v) {
+    return item.grey ? v < kGreyWhite : v == kBlack;
+}
+
+// Fewest white pixels between the parts of one cell or option, and between each part and the
+// cell's frame.
+double PartClearance(const Item& item, const Attrs& attrs) {
+    const auto parts = CellParts(item, attrs);
+    const int s = CellSide(item);
+    std::vector<int> label(static_cast<std::size_t>(s * s), -1);
+    double best = 99;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Raster& r = parts[i].pixels;
+        for (int y = 0; y < s; ++y) {
+            for (int x = 0; x < s; ++x) {
+                if (!Inked(item, r.At(x, y)))
+                    continue;
+                const int border = std::min({x - kFrame, y - kFrame, s - 1 - x, s - 1 - y});
+                best = std::min(best, static_cast<double>(border));
+                int& l = label[static_cast<std::size_t>(y * s + x)];
+                if (l >= 0 && l != static_cast<int>(i))
+                    best = -1;  // two parts overlap
+                l = static_cast<int>(i);
+            }
+        }
+    }
+    constexpr int kReach = 5;
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < s; ++x) {
+            const int l = label[static_cast<std::size_t>(y * s + x)];
+            if (l < 0)
+                continue;
+            for (int dy = -kReach; dy <= kReach; ++dy) {
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const int xx = x + dx;
+                    const int yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= s || yy >= s)
+                        continue;
+                    const int m = label[static_cast<std::size_t>(yy * s + xx)];
+                    if (m >= 0 && m != l)
+                        best = std::min(best, std::sqrt(dx * dx + dy * dy) - 1.0);
+                }
+            }
+        }
+    }
+    return best;
+}
+
+int SmallestHatchedIn(const Item& item, const Attrs& attrs) {
+    if (item.grey)
+        return 99;
+    int smallest = 99;
+    for (const Part& p : CellParts(item, attrs)) {
+        if (p.kind != "object" || p.fill != 1)
+            continue;
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        const Raster& r = p.pixels;
+        for (int y = 0; y < r.Height(); ++y) {
+            for (int x = 0; x < r.Width(); ++x) {
+                if (r.At(x, y) == kBlack) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+        smallest = std::min(smallest, std::min(x1 - x0 + 1, y1 - y0 + 1));
+    }
+    return smallest;
+}
+
+// The option as the window shows it: stretched by nearest neighbour to the window's 793 x 562
+// (the grey pictures are that size already), then seen as ink density through a 5 x 5 blur.
+std::vector<double> SeenAtDisplaySize(const Item& item, const Raster& r, int& w, int& h) {
+    const double kx = item.grey ? 1.0 : 793.0 / 788.0;
+    const double ky = item.grey ? 1.0 : 562.0 / 556.0;
+    w = static_cast<int>(std::lround(r.Width() * kx));
+    h = static_cast<int>(std::lround(r.Height() * ky));
+    std::vector<double> ink(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int sx = std::min(r.Width() - 1, static_cast<int>(x / kx));
+            const int sy = std::min(r.Height() - 1, static_cast<int>(y / ky));
+            const std::uint8_t v = r.At(sx, sy);
+            ink[static_cast<std::size_t>(y * w + x)] =
+                item.grey ? 1.0 - v / static_cast<double>(kGreyWhite) : (v == kBlack ? 1.0 : 0.0);
+        }
+    }
+    std::vector<double> blurred(ink.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double sum = 0;
+            int n = 0;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx >= 0 && yy >= 0 && xx < w && yy < h) {
+                        sum += ink[static_cast<std::size_t>(yy * w + xx)];
+                        ++n;
+                    }
+                }
+            }
+            blurred[static_cast<std::size_t>(y * w + x)] = sum / n;
+        }
+    }
+    return blurred;
+}
+
+std::vector<double> Differences(const Item& item) {
+    std::vector<std::vector<double>> seen;
+    int w = 0, h = 0;
+    for (int i = 1; i <= static_cast<int>(item.options.size()); ++i)
+        seen.push_back(SeenAtDisplaySize(item, RenderOption(item, i), w, h));
+    const auto& answer = seen.at(static_cast<std::size_t>(item.answer - 1));
+    std::vector<double> out;
+    for (const auto& o : seen) {
+        // Patches: only a difference of at least kVisibleContrast after the blur counts, so a
+        // step of one or two pixels in a line's thickness or a dot's size counts for nothing and
+        // a line or joint that moves, appears or goes counts in full. Figures: the whole blurred
+        // difference, since a fill that changes over a shape is seen as a change of grey.
+        double sum = 0;
+        int visible = 0;
+        for (std::size_t k = 0; k < o.size(); ++k) {
+            const double d = std::abs(o[k] - answer[k]);
+            sum += d;
+            visible += d >= kVisibleContrast ? 1 : 0;
+        }
+        out.push_back((item.series == Series::Texture ? visible : sum) /
+                      static_cast<double>(w * h));
+    }
+    return out;
+}
+
+bool Plain(const Attrs& o) {
+    auto get = [&](const char* n, int f) { return o.count(n) ? o.at(n) : f; };
+    return get("var", 0) == 0 && get("tf", 0) == 0 && get("sc", 100) == 100;
+}
+
+// Share of the hole's pixels on which the pattern and the pattern moved by (mx, my) differ.
+double Mismatch(const Item& item, int mx, int my) {
+    const Attrs& p = item.cells.at(0);
+    const int hx = p.at("hx") - 20;
+    const int hy = p.at("hy") - 20;
+    int diff = 0, n = 0;
+    for (int y = 0; y < kHoleH + 40; ++y) {
+        for (int x = 0; x < kHoleW + 40; ++x) {
+            diff +=
+                TextureBlack(item, hx + x, hy + y) != TextureBlack(item, hx + x + mx, hy + y + my)
+                    ? 1
+                    : 0;
+            ++n;
+        }
+    }
+    return static_cast<double>(diff) / n;
+}
+
+double InkShare(const Item& item, const Attrs& option) {
+    int ink = 0, n = 0;
+    for (int v = 0; v < kHoleH; ++v) {
+        for (int u = 0; u < kHoleW; ++u) {
+            if (InsideTag(item, u, v)) {
+                ink += PatchBlack(item, option, u, v) ? 1 : 0;
+                ++n;
+            }
+        }
+    }
+    return static_cast<double>(ink) / n;
+}
+
+}  // namespace
+
+namespace {
+
+// The longest run of ink along the hole's outline at 2 to 4 pixels from it, on the side `side`
+// (1 outside, -1 inside) of the picture `black` gives.
+int RunBeside(const std::function<bool(int, int)>& black, double side) {
+    static const auto tag = TagShape(kHoleW, kHoleH);
+    int longest = 0;
+    for (std::size_t e = 0; e < tag.size(); ++e) {
+        const Point a = tag[e];
+        const Point b = tag[(e + 1) % tag.size()];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const double tx = (b.x - a.x) / len, ty = (b.y - a.y) / len;
+        const double nx = ty * side, ny = -tx * side;
+        for (double o : {2.0, 3.0, 4.0}) {
+            int run = 0;
+            for (double s = 2; s <= len - 2; s += 1.0) {
+                const double x = a.x + tx * s + nx * o;
+                const double y = a.y + ty * s + ny * o;
+                run = black(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))
+                          ? run + 1
+                          : 0;
+                longest = std::max(longest, run);
+            }
+        }
+    }
+    return longest;
+}
+
+}  // namespace
+
+int BesideHole(const Item& item) {
+    const Attrs& p = item.cells.at(0);
+    const int hx = p.at("hx");
+    const int hy = p.at("hy");
+    return RunBeside([&](int x, int y) { return TextureBlack(item, hx + x, hy + y); }, 1.0);
+}
+
+int BesidePatchOutline(const Item& item, const Attrs& option) {
+    return RunBeside(
+        [&](int x, int y) { return InsideTag(item, x, y) && PatchBlack(item, option, x, y); },
+        -1.0);
+}
+
+// The longest run beside the hole's outline: outside it in the picture, inside it in every patch.
+int BesideOutline(const Item& item) {
+    int longest = BesideHole(item);
+    for (const Attrs& o : item.options)
+        longest = std::max(longest, BesidePatchOutline(item, o));
+    return longest;
+}
+
+std::vector<PhaseShift> PhaseOnlyPatches(const Item& item) {
+    std::vector<PhaseShift> out;
+    if (item.series != Series::Texture)
+        return out;
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        const Attrs& o = item.options[i];
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        // A variant that changes nothing but the stripes' phase.
+        const int v = o.count("var") ? o.at("var") : 0;
+        if (v > 0 && static_cast<std::size_t>(v) < item.cells.size() &&
+            item.cells[static_cast<std::size_t>(v)].size() == 1 &&
+            item.cells[static_cast<std::size_t>(v)].count("phase")) {
+            const int P = item.cells[0].count("period") ? item.cells[0].at("period") : 16;
+            const int r = ((item.cells[static_cast<std::size_t>(v)].at("phase") % P) + P) % P;
+            const int folded = std::min(r, P - r);
+            out.push_back({static_cast<int>(i) + 1, static_cast<double>(folded) / P,
+                           static_cast<double>(folded)});
+            continue;
+        }
+        if (!Plain(o))
+            continue;
+        const int dx = o.count("dx") ? o.at("dx") : 0;
+        const int dy = o.count("dy") ? o.at("dy") : 0;
+        if (dx == 0 && dy == 0)
+            continue;
+        // The pattern's period along the shift: the shortest whole step along it under which the
+        // pattern repeats near the hole.
+        const int g = std::gcd(std::abs(dx), std::abs(dy));
+        const int ux = dx / g, uy = dy / g;
+        const double unit = std::hypot(ux, uy);
+        for (int t = 1; t * unit <= 260; ++t) {
+            if (Mismatch(item, t * ux, t * uy) > 0.01)
+                continue;
+            const int r = g % t;
+            const int folded = std::min(r, t - r);
+            // A whole number of periods away the pattern is in phase: such a patch differs, if
+            // at all, by its place in a gradient, which the gradient step gate weighs.
+            if (folded > 0)
+                out.push_back(
+                    {static_cast<int>(i) + 1, static_cast<double>(folded) / t, folded * unit});
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> PhaseProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series != Series::Texture)
+        return problems;
+    const auto shifts = PhaseOnlyPatches(item);
+    const int allowed = item.task >= 10 ? 1 : 0;
+    if (static_cast<int>(shifts.size()) > allowed) {
+        problems.push_back(std::to_string(shifts.size()) + " patches differ from the answer in " +
+                           "phase only; at most " + std::to_string(allowed) + " may");
+    }
+    for (const PhaseShift& s : shifts) {
+        if (s.share < 0.4 || s.pixels < 8) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "patch %d is shifted by only %.0f%% of the period (%.1f px)", s.option,
+                          100 * s.share, s.pixels);
+            problems.push_back(line);
+        }
+    }
+    // A patch from another place of a gradient must differ by a visible step of the gradient.
+    const double answerInk =
+        InkShare(item, item.options.at(static_cast<std::size_t>(item.answer - 1)));
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        const Attrs& o = item.options[i];
+        if (static_cast<int>(i) + 1 == item.answer || !Plain(o))
+            continue;
+        if (std::any_of(shifts.begin(), shifts.end(),
+                        [&](const PhaseShift& s) { return s.option == static_cast<int>(i) + 1; }))
+            continue;
+        const double step = std::abs(InkShare(item, o) - answerInk) / answerInk;
+        if (step < 0.25) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "patch %zu is another place of the gradient only %.0f%% away", i + 1,
+                          100 * step);
+            problems.push_back(line);
+        }
+    }
+    return problems;
+}
+
+Figures Measure(const Item& item) {
+    Figures f;
+    if (item.series == Series::Texture) {
+        f.besideOutline = BesideOutline(item);
+    } else {
+        for (const Attrs& a : item.cells) {
+            f.clearance = std::min(f.clearance, PartClearance(item, a));
+            f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
+        }
+        for (const Attrs& a : item.options) {
+            f.clearance = std::min(f.clearance, PartClearance(item, a));
+            f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
+        }
+    }
+    f.difference = Differences(item);
+    return f;
+}
+
+std::vector<std::string> FigureProblems(const Item& item, const Figures& f) {
+    std::vector<std::string> problems;
+    char line[160];
+    if (f.clearance < kMinClearance - 1e-9) {
+        std::snprintf(line, sizeof line, "parts only %.1f px apart (at least %.0f)", f.clearance,
+                      kMinClearance);
+        problems.push_back(line);
+    }
+    if (f.smallestHatched < kMinHatched) {
+        std::snprintf(line, sizeof line, "a hatched object only %d px across (at least %d)",
+                      f.smallestHatched, kMinHatched);
+        problems.push_back(line);
+    }
+    for (std::size_t i = 0; i < f.difference.size(); ++i) {
+        const double least =
+            item.series == Series::Texture ? kMinPatchDifference : kMinOptionDifference;
+        if (static_cast<int>(i) + 1 != item.answer && f.difference[i] < least) {
+            std::snprintf(line, sizeof line,
+                          "option %zu differs from the answer on only %.1f%% of its area at "
+                          "display size",
+                          i + 1, 100 * f.difference[i]);
+            problems.push_back(line);
+        }
+    }
+    if (f.besideOutline > kMaxBesideOutline) {
+        std::snprintf(line, sizeof line, "a pattern line runs %d px beside the hole's outline",
+                      f.besideOutline);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+}  // namespace itemgen

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Model.h"
+
+namespace itemgen {
+
+// What the drawn pictures of one item ask of the eye, measured on the pictures themselves.
+struct Figures {
+    // Fewest white pixels between a part and its cell border, its frame outline or another part
+    // (grid items; 99 when nothing is near).
+    double clearance = 99;
+    // Smallest hatched object, in pixels across (99 when nothing is hatched).
+    int smallestHatched = 99;
+    // Each option's difference from the answer as seen at the window's size: the share of the
+    // option's area by which the blurred pictures differ (0 for the answer itself).
+    std::vector<double> difference;
+    // Texture items: the longest pattern line running beside the hole's outline, within kClear
+    // pixels of it and parallel to it, in the picture around the hole or inside any patch.
+    int besideOutline = 0;
+};
+
+// The clearance every part keeps, in pixels.
+inline constexpr double kMinClearance = 3.0;
+// Hatching needs room to read as hatching.
+inline constexpr int kMinHatched = 24;
+// A wrong option must differ from the answer at display size (5 x 5 blur of the picture
+// stretched to the window's size) by at least these shares of its area. Patches: the share where
+// the blurred pictures differ by kVisibleContrast or more; the first edition's hard-to-see patches
+// (1-2 px steps of thickness in task 8 and of dot size in task 9) have none. Figures: the mean
+// blurred difference; the first edition's small hatched against cross-hatched shapes and small
+// arrows are at 0.9% to 2.7%.
+inline constexpr double kVisibleContrast = 0.45;
+inline constexpr double kMinPatchDifference = 0.03;
+inline constexpr double kMinOptionDifference = 0.03;
+// A line this long beside the hole's outline runs parallel to it and makes the outline look
+// thicker there (a thick line crossing it at 45 degrees stays shorter).
+inline constexpr int kMaxBesideOutline = 24;
+
+Figures Measure(const Item& item);
+// Texture items: the longest pattern line beside the hole's outline (see Figures); the same
+// outside the hole in the picture alone, and inside one patch alone.
+int BesideOutline(const Item& item);
+int BesideHole(const Item& item);
+int BesidePatchOutline(const Item& item, const Attrs& option);
+// The problems the figures show (empty when the item passes).
+std::vector<std::string> FigureProblems(const Item& item, const Figures& f);
+
+// Texture items: the wrong patches that show the answer's own pattern moved by a translation
+// under which the pattern repeats (phase only), and for each its shift as a share of the period
+// and in pixels.
+struct PhaseShift {
+    int option = 0;
+    double share = 0;
+    double pixels = 0;
+};
+std::vector<PhaseShift> PhaseOnlyPatches(const Item& item);
+std::vector<std::string> PhaseProblems(const Item& item);
+
+}  // namespace itemgen

@@ -51,6 +51,17 @@ protected:
         "2026-01-01T10:00:00;old;Старый С.С.;1,000;2,000;3;4;5;6,000;7,000;8,00" +
         std::string(120, ';') + "\r\n";
     const std::string oldHeader = "\xEF\xBB\xBF" + std::string(OldRegisterHeaderRow()) + "\r\n";
+
+    // The upgraded register: the old row as it was under the new header, then the new rows; no
+    // upgraded copy left beside it.
+    std::vector<std::vector<std::string>> ExpectUpgraded(std::size_t rows) const {
+        const std::string text = ReadText(file);
+        EXPECT_TRUE(text.starts_with(RegisterHeader() + oldRow));
+        EXPECT_FALSE(fs::exists(fresh));
+        auto records = ReadRfc4180(text);
+        EXPECT_EQ(records.size(), rows);
+        return records;
+    }
 };
 
 TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
@@ -118,13 +129,10 @@ TEST_F(Register, AnOldRegisterGetsTheNewColumnsInItsHeader) {
     live.RunTest(20);
     live.recorder->Flush();
     EXPECT_FALSE(live.recorder->HasUnsavedResults()) << live.recorder->FailureText();
-    const std::string text = ReadText(file);
-    EXPECT_TRUE(text.starts_with(RegisterHeader() + oldRow));
-    const auto rows = ReadRfc4180(text);
+    const auto rows = ExpectUpgraded(3);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].size(), 131u);
     EXPECT_EQ(rows[2].size(), 134u);
-    EXPECT_FALSE(fs::exists(fresh));
 }
 
 // The old register cannot be replaced (another program holds it open without letting it go): it
@@ -145,12 +153,9 @@ TEST_F(Register, AnOldRegisterThatCannotBeReplacedStaysAsItWas) {
 
     LiveExamination next(folder, russian);
     EXPECT_EQ(next.recorder->RecoverInterrupted(next.key), 1);
-    const std::string text = ReadText(file);
-    EXPECT_TRUE(text.starts_with(RegisterHeader() + oldRow));
-    const auto rows = ReadRfc4180(text);
+    const auto rows = ExpectUpgraded(3);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2][1], "1");
-    EXPECT_FALSE(fs::exists(fresh));
 }
 
 // A replace stopped halfway leaves the upgraded register under its new name only: the next row
@@ -169,10 +174,7 @@ TEST_F(Register, AReplaceStoppedHalfwayIsFinishedBeforeTheNextRow) {
         live.RunTest(20);
         live.recorder->Flush();
         EXPECT_FALSE(live.recorder->HasUnsavedResults()) << live.recorder->FailureText();
-        const std::string text = ReadText(file);
-        EXPECT_TRUE(text.starts_with(RegisterHeader() + oldRow));
-        EXPECT_EQ(ReadRfc4180(text).size(), 3u);
-        EXPECT_FALSE(fs::exists(fresh));
+        ExpectUpgraded(3);
     }
 }
 

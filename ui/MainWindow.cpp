@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -48,7 +50,6 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
 
     m_about = new AboutBox(content.IconImage, this);
     m_about->hide();
-    m_desktop.MakeDialogFrame(m_about);
     connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
 }
 
@@ -153,8 +154,13 @@ void MainWindow::SyncWithExamination() {
 }
 
 void MainWindow::FormSysCommand(int command) {
-    if (command == kAboutCommand)
-        m_about->ShowBox();
+    if (command != kAboutCommand)
+        return;
+    // The frame is set when the box is first needed: making its native window in the constructor
+    // would make the main window's too, before the window is shown.
+    if (!std::exchange(m_aboutFramed, true))
+        m_desktop.MakeDialogFrame(m_about);
+    m_about->ShowBox();
 }
 
 void MainWindow::FormKeyDown(int virtualKey) {

@@ -104,6 +104,7 @@ private:
     InstructionScreen* m_instruction = nullptr;
     TestScreen* m_test = nullptr;
     AboutBox* m_about = nullptr;
+    bool m_aboutFramed = false;
     KeyListener m_keyListener;
     QPointer<QWindow> m_previewedWindow;
     QLabel* m_saving = nullptr;  // shown while the close waits for the results to be written

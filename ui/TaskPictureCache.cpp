@@ -49,8 +49,18 @@ QImage TaskPictureCache::MakeCompact(const QImage& picture) const {
     }
     if (twoColours)
         return opaque.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    if (grey)
-        return opaque.convertToFormat(QImage::Format_Grayscale8);
+    if (grey) {
+        // Every pixel has red = green = blue: the grey level is any one of them. Qt's own
+        // conversion weighs the three channels through a colour transform, several times slower.
+        QImage levels(opaque.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < opaque.height(); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
+            uchar* out = levels.scanLine(y);
+            for (int x = 0; x < opaque.width(); ++x)
+                out[x] = static_cast<uchar>(qRed(in[x]));
+        }
+        return levels;
+    }
     return opaque;
 }
 

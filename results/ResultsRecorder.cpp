@@ -1,6 +1,8 @@
 #include "results/ResultsRecorder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "results/Journal.h"
@@ -10,6 +12,7 @@ namespace hokc {
 namespace {
 
 constexpr std::size_t kMaxFailuresKept = 10;
+constexpr std::chrono::milliseconds kSheetPause(40);
 
 }  // namespace
 
@@ -110,6 +113,10 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_writer.Post([this, lines = TakePendingLines(), line = std::move(line), row = m_row,
                            examLines = std::exchange(m_examLines, {})]() mutable {
                 m_folder.FinishExamination(std::move(line), lines, std::move(row));
+                // The report and the register row are on disk; the sheet waits until the window
+                // has drawn its end screen, whose text it would otherwise contend with for
+                // Qt's fonts.
+                std::this_thread::sleep_for(kSheetPause);
                 WriteSheet(m_folder.ReportPath(), std::move(examLines), false);
             });
             break;

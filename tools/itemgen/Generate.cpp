@@ -78,7 +78,10 @@ bool Allowed(const std::string& attr, int v) {
            attr == "angle" || attr == "mirror";
 }
 
-Values Grid3(const Rule& rule, Rng& rng) {
+// `lastShift` is the Latin square of the item's previous distribution of three (0 for none): the
+// next one takes the other square, so that two such attributes do not vary cell for cell together
+// (a 3 x 3 Latin square's values fall on the diagonals or on the anti-diagonals, nothing else).
+Values Grid3(const Rule& rule, Rng& rng, int& lastShift) {
     const std::string& a = rule.attr;
     const int bits = a == "pmask" ? 9 : 8;
     Values v(9);
@@ -117,7 +120,9 @@ Values Grid3(const Rule& rule, Rng& rng) {
         }
     } else if (rule.kind == "distribution3") {
         const auto values = Pick(rng, Pool(a), 3);
-        const int shift = rng.Between(1, 2);
+        const int drawn = rng.Between(1, 2);
+        const int shift = lastShift ? 3 - lastShift : drawn;
+        lastShift = shift;
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 set(r, c, values[static_cast<std::size_t>((c + r * shift) % 3)]);
@@ -165,7 +170,9 @@ Values Grid3(const Rule& rule, Rng& rng) {
     } else if (rule.kind == "irrelevant") {
         // Varies by a pattern of its own, a distribution of three, that no option depends on.
         const auto values = Pick(rng, Pool(a), 3);
-        const int shift = rng.Between(1, 2);
+        const int drawn = rng.Between(1, 2);
+        const int shift = lastShift ? 3 - lastShift : drawn;
+        lastShift = shift;
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 set(r, c, values[static_cast<std::size_t>((c + r * shift) % 3)]);
@@ -361,8 +368,9 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
     const int grid = design.grid;
     const int n = grid * grid;
     std::map<std::string, Values> grids;
+    int lastShift = 0;
     for (const Rule& r : design.rules) {
-        grids[r.attr] = grid == 3 ? Grid3(r, rng) : Grid2(r, rng);
+        grids[r.attr] = grid == 3 ? Grid3(r, rng, lastShift) : Grid2(r, rng);
     }
     for (const auto& [attr, value] : design.fixed) {
         int v = value;
@@ -830,7 +838,7 @@ std::vector<Design> BankDesigns() {
         9481,  9611,  9742,  9873,  10006, 10140, 10267, 10397, 10531, 10659, 10791, 10921,
         11052, 11183, 11314, 11448, 11582, 11707, 11838, 11969, 12100, 12231, 12362, 12493,
         12624, 12756, 12886, 13018, 13148, 13279, 13420, 13541, 13674, 13804, 13934, 14066,
-        14200, 14328, 14462, 14589, 14723, 14852, 14983, 15113, 15250, 15377, 15511, 15639};
+        14227, 14328, 14462, 14589, 14756, 14852, 14983, 15113, 15258, 15377, 15513, 15640};
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
         bank.insert(bank.end(), series->begin(), series->end());

@@ -154,7 +154,7 @@ ReportParse ParseReport(const std::vector<std::string>& lines) {
     return last;
 }
 
-ReportParse ParseReportText(std::string_view text) {
+std::vector<std::string> ReportTextLines(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     std::vector<std::string> lines;
@@ -169,7 +169,11 @@ ReportParse ParseReportText(std::string_view text) {
         lines.emplace_back(line);
         start = end + 1;
     }
-    return ParseReport(lines);
+    return lines;
+}
+
+ReportParse ParseReportText(std::string_view text) {
+    return ParseReport(ReportTextLines(text));
 }
 
 }  // namespace hokc

@@ -53,5 +53,7 @@ struct ReportParse {
 // finish leaves lines that are skipped). Either decimal separator.
 ReportParse ParseReport(const std::vector<std::string>& lines);
 ReportParse ParseReportText(std::string_view text);
+// A report file's text as lines: without a byte-order mark, LF or CR LF line ends.
+std::vector<std::string> ReportTextLines(std::string_view text);
 
 }  // namespace hokc

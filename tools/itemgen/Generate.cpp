@@ -118,7 +118,9 @@ Values Grid3(const Rule& rule, Rng& rng, int& lastShift) {
             for (int c = 0; c < 3; ++c)
                 set(r, c, s0 + c * d);
         }
-    } else if (rule.kind == "distribution3") {
+    } else if (rule.kind == "distribution3" || rule.kind == "irrelevant") {
+        // An irrelevant attribute varies by a pattern of its own, a distribution of three, that
+        // no option depends on.
         const auto values = Pick(rng, Pool(a), 3);
         const int drawn = rng.Between(1, 2);
         const int shift = lastShift ? 3 - lastShift : drawn;
@@ -166,16 +168,6 @@ Values Grid3(const Rule& rule, Rng& rng, int& lastShift) {
             set(r, 0, x);
             set(r, 1, y);
             set(r, 2, z);
-        }
-    } else if (rule.kind == "irrelevant") {
-        // Varies by a pattern of its own, a distribution of three, that no option depends on.
-        const auto values = Pick(rng, Pool(a), 3);
-        const int drawn = rng.Between(1, 2);
-        const int shift = lastShift ? 3 - lastShift : drawn;
-        lastShift = shift;
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                set(r, c, values[static_cast<std::size_t>((c + r * shift) % 3)]);
         }
     } else {
         throw std::runtime_error("no 3 x 3 generator for " + rule.kind);

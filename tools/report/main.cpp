@@ -51,22 +51,6 @@ bool ReadFile(const std::string& name, std::string& text) {
     return !in.bad();
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,9 +122,7 @@ int main(int argc, char** argv) {
         if (!editionGiven && keyFile.empty())
             edition = std::to_string(hokc::Content::BankEdition());
     } else {
-        lines = Lines(text);
-        if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF"))
-            lines.front().erase(0, 3);
+        lines = hokc::ReportTextLines(text);
     }
     if (edition.empty())
         edition = "не указано";

@@ -53,7 +53,10 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (m_recorder)
+        m_recorder->SetStateListener(nullptr);
+}
 
 void MainWindow::BuildCanvas(WindowContent& content) {
     m_canvas = new QWidget;
@@ -78,6 +81,24 @@ void MainWindow::BuildCanvas(WindowContent& content) {
     connect(m_entry, &EntryPanel::exitClicked, this, &MainWindow::BtnExitClick);
     connect(m_instruction, &InstructionScreen::startTestRequested, this, &MainWindow::bbTestClick);
     connect(m_test, &TestScreen::finishRequested, this, &MainWindow::FinishExamination);
+
+    // What the operator is told about the results folder (register rows waiting, journals set
+    // aside); shown on the entry panel and the end screen, never while the examinee works.
+    m_savingState = new QLabel(m_canvas);
+    m_savingState->setObjectName(QStringLiteral("SavingStateLabel"));
+    m_savingState->setGeometry(8, kCanvasSize.height() - 44, kCanvasSize.width() - 16, 40);
+    m_savingState->setWordWrap(true);
+    m_savingState->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_savingState->setTextFormat(Qt::PlainText);
+    m_savingState->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_savingState->setAutoFillBackground(true);
+    m_savingState->hide();
+    if (m_recorder) {
+        // Told on the writer thread; shown on the window's.
+        m_recorder->SetStateListener([this] {
+            QMetaObject::invokeMethod(this, &MainWindow::ShowSavingState, Qt::QueuedConnection);
+        });
+    }
 
     m_view = new ScaledCanvasView(m_canvas, this);
     m_view->setObjectName(QStringLiteral("CanvasView"));
@@ -151,6 +172,18 @@ void MainWindow::SyncWithExamination() {
         m_timer->start();
     else if (!m_exam.TimerRunning() && m_timer->isActive())
         m_timer->stop();
+    ShowSavingState();
+}
+
+void MainWindow::ShowSavingState() {
+    const QString text =
+        m_recorder ? QString::fromStdString(m_recorder->StateText()) : QString();
+    const Phase phase = m_exam.GetPhase();
+    const bool operatorScreen = phase != phInstruction && phase != phTesting;
+    m_savingState->setText(text);
+    m_savingState->setVisible(operatorScreen && !text.isEmpty());
+    if (m_savingState->isVisible())
+        m_savingState->raise();
 }
 
 void MainWindow::FormSysCommand(int command) {
@@ -282,6 +315,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Register rows still waiting get one more try before the program goes.
+    if (m_recorder && !std::exchange(m_closing, true))
+        m_recorder->AppendWaitingRows();
     // A slow disk: the window says so and goes on painting until the writer is done.
     if (m_recorder && !m_recorder->WaitUntilWritten(std::chrono::milliseconds(50))) {
         event->ignore();

@@ -92,6 +92,7 @@ private:
     QWidget* PanelForPhase(Phase phase) const;
     void OfferToSaveUnsavedResults();
     void ShowSaving();
+    void ShowSavingState();
 
     Desktop& m_desktop;
     ResultsRecorder* m_recorder = nullptr;
@@ -108,6 +109,8 @@ private:
     KeyListener m_keyListener;
     QPointer<QWindow> m_previewedWindow;
     QLabel* m_saving = nullptr;  // shown while the close waits for the results to be written
+    QLabel* m_savingState = nullptr;
+    bool m_closing = false;
 };
 
 }  // namespace hokc

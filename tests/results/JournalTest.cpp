@@ -11,7 +11,7 @@ ExaminationEvent Event(CommandKind kind, int argument = 0) {
     ExaminationEvent event;
     event.Kind = kind;
     event.Reading.Local = {2026, 12, 31, 23, 59, 58, 7};
-    event.Reading.MonotonicMs = -5;
+    event.Reading.MonotonicMs = 1'234'567'890'123;
     event.Readings = {event.Reading, {{2027, 1, 1, 0, 0, 0, 0}, 1'234'567'890'123}};
     event.Argument = argument;
     return event;
@@ -22,7 +22,8 @@ TEST(Journal, EveryCommandWrittenReadsBackTheSame) {
     start.Code = "a\tb\\c\r\nd\\n";
     start.Name = "Петров\tП.П.";
     const std::string startLine = JournalLine(start);
-    const std::string readings = "2026-12-31T23:59:58.007@-5 2027-01-01T00:00:00.000@1234567890123";
+    const std::string readings =
+        "2026-12-31T23:59:58.007@1234567890123 2027-01-01T00:00:00.000@1234567890123";
     EXPECT_EQ(startLine, "start\t" + readings + "\ta\\tb\\\\c\\r\\nd\\\\n\tПетров\\tП.П.\n");
 
     const AnswerKey key = TestKey();
@@ -157,6 +158,44 @@ TEST(Journal, BadLinesAreNamedWithTheirNumber) {
         EXPECT_NE(parse.Error.find(c.Message), std::string::npos)
             << c.Text.substr(0, 200) << " -> " << parse.Error;
         EXPECT_LT(parse.Error.size(), 200u) << "a bad line is shown cut to a readable length";
+    }
+}
+
+// Readings no clock gives are refused with their line, and marked so that nothing of the journal
+// is replayed; the readings of a real run, a clock set back included, are not.
+TEST(Journal, ImpossibleClockReadingsAreRefused) {
+    const std::string h2 = "HOKC-Raven journal 2\n";
+    auto at = [](const std::string& ms, const std::string& time = "10:00:00.000") {
+        return "2026-01-01T" + time + "@" + ms;
+    };
+    const std::string start = h2 + "start\t" + at("1000") + "\tc\tn\ntest\t" + at("2000") + "\n";
+    struct Case {
+        std::string Text;
+        int Line;  // 0: accepted
+        std::string Message;
+    };
+    const Case cases[] = {
+        {start + "next\t" + at("-9223372036854775808") + "\n", 4, "out of range"},
+        {start + "next\t" + at("-1") + "\n", 4, "out of range"},
+        {start + "next\t" + at("9007199254740992") + "\n", 4, "out of range"},
+        {h2 + "start\t" + at("9223372036854775807") + "\tc\tn\n", 2, "out of range"},
+        // Two next lines swapped: time runs backwards.
+        {start + "next\t" + at("5000") + "\nnext\t" + at("4000") + "\n", 5,
+         "goes back 1000 ms"},
+        {start + "answer\t" + at("3000") + " " + at("2999") + "\t1\n", 4, "goes back 1 ms"},
+        {start + "next\t" + at("604801001") + "\n", 4, "more than 7 days after the start"},
+        // The time of day set back an hour while the monotonic count runs on: a real clock.
+        {start + "next\t" + at("3000", "09:00:01.000") + "\n", 0, ""},
+        {start + "next\t" + at("2000") + " " + at("604801001") + "\n", 4, "more than 7 days"},
+        {start + "next\t" + at("604801000") + "\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const JournalParse parse = ParseJournal(c.Text, JournalEnd::AsGiven);
+        EXPECT_EQ(parse.Ok, c.Line == 0) << parse.Error;
+        EXPECT_EQ(parse.ClockRefused, c.Line != 0);
+        EXPECT_EQ(parse.ErrorLine, c.Line);
+        EXPECT_NE(parse.Error.find(c.Message), std::string::npos) << parse.Error;
     }
 }
 

@@ -293,14 +293,34 @@ std::optional<std::string> ParseEvent(std::string_view line, int version, Journa
     return std::nullopt;
 }
 
-// The monotonic readings so far: the start line's and the last one.
+// The monotonic readings so far: the start line's and the last one. Format 1 has none: its times
+// of day count one midnight each time one is earlier than the one before.
 struct MonotonicTrack {
     std::optional<std::int64_t> Start;
     std::optional<std::int64_t> Last;
+    std::int64_t Format1Day = 0;
+    std::optional<std::int64_t> Format1Last;
 };
+
+constexpr std::int64_t kMsPerDay = 24LL * 3600 * 1000;
 
 // Readings no clock gives: out of range, behind the reading before, or too long after the start.
 std::optional<std::string> CheckClock(const JournalEvent& event, MonotonicTrack& track) {
+    if (event.Readings.empty()) {
+        const LocalDateTime& t = event.Time;
+        const std::int64_t ms =
+            ((std::int64_t(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond;
+        if (track.Format1Last && ms < *track.Format1Last)
+            ++track.Format1Day;
+        track.Format1Last = ms;
+        const std::int64_t since = track.Format1Day * kMsPerDay + ms;
+        if (event.Kind == JournalEventKind::Start && !track.Start)
+            track.Start = since;
+        if (track.Start && since - *track.Start > kMaxExaminationMs)
+            return "impossible clock reading: the times of day pass " +
+                   std::to_string(track.Format1Day) + " midnights, more than 7 days";
+        return std::nullopt;
+    }
     for (const ClockReading& reading : event.Readings) {
         const std::int64_t ms = reading.MonotonicMs;
         if (ms < 0 || ms >= kMaxMonotonicMs) {

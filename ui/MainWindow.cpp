@@ -124,6 +124,7 @@ void MainWindow::FormCreate() {
     m_desktop.HideTaskbar();
     if (m_recorder)
         m_recorder->Attach(m_exam, m_log);
+    ShowSavingState();  // what the start found: journals set aside, rows still waiting
 }
 
 void MainWindow::SetTimerInterval(int milliseconds) {

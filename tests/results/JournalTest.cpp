@@ -199,6 +199,100 @@ TEST(Journal, ImpossibleClockReadingsAreRefused) {
     }
 }
 
+// The figures of a replayed journal that a clock could give: none negative, none beyond the
+// week a journal may span (and the two seconds per visit the time of day may stand apart).
+void ExpectPossibleFigures(const std::string& text, const RegionalSettings& settings) {
+    constexpr double kWeekSeconds = 7 * 24 * 3600.0 + 2 * 1000;
+    for (const JournalEnd end : {JournalEnd::AsGiven, JournalEnd::DropUnfinished}) {
+        const JournalParse parse = ParseJournal(text, end);
+        if (parse.ClockRefused)
+            continue;  // never replayed into results
+        const ReplayOutcome outcome =
+            ReplayJournal(parse.Events, JournalKey(parse, TestKey()), settings, true);
+        if (!outcome.Finished)
+            continue;
+        const RegisterRow& row = outcome.Row;
+        const auto possible = [&](double seconds) {
+            return std::isfinite(seconds) && seconds >= 0 && seconds <= kWeekSeconds;
+        };
+        EXPECT_TRUE(possible(row.InstructionSeconds)) << row.InstructionSeconds << "\n" << text;
+        EXPECT_TRUE(possible(row.Summary.TestMinutes * 60)) << row.Summary.TestMinutes << "\n"
+                                                            << text;
+        EXPECT_TRUE(possible(row.Summary.MeanTime) && std::isfinite(row.Summary.TimeSD) &&
+                    std::isfinite(row.Summary.TimeV))
+            << text;
+        for (const TaskRecord& task : row.Tasks)
+            EXPECT_TRUE(possible(task.Time)) << task.Time << "\n" << text;
+    }
+}
+
+// The journals of the corpus (hostile ones the fault tests found, and whole ones), and a few
+// thousand seeded mutations of them and of a live examination's journal: every one is refused or
+// gives figures a clock could give. Under the sanitizers this is also the check that no reading
+// overflows the time arithmetic.
+TEST(Journal, NoJournalGivesAnImpossibleFigure) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    std::vector<std::string> corpus;
+    for (const auto& entry : fs::directory_iterator(HOKC_JOURNAL_CORPUS))
+        corpus.push_back(ReadText(entry.path()));
+    ASSERT_GE(corpus.size(), 5u);
+    {
+        TempFolder temp;
+        auto files = std::make_unique<FaultyFiles>();
+        FaultyFiles& tap = *files;
+        LiveExamination live(temp / "HOKC-Raven", russian, std::move(files));
+        live.Start();
+        live.RunTest(150);
+        live.recorder->Flush();
+        corpus.push_back(tap.JournalText());
+    }
+    const std::string extremes[] = {"-9223372036854775808", "9223372036854775807", "0", "-1",
+                                    "9007199254740992", "86400000", "1"};
+    std::uint32_t state = 20;
+    auto next = [&state](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    for (const std::string& text : corpus) {
+        ExpectPossibleFigures(text, russian);
+        for (int round = 0; round < 400; ++round) {
+            std::vector<std::string> lines = SplitLines(text);
+            if (lines.size() < 3)
+                break;
+            for (int change = 0, changes = int(next(3)) + 1; change < changes; ++change) {
+                const std::size_t at = 2 + next(std::uint32_t(lines.size() - 2));
+                std::string& line = lines[at];
+                switch (next(4)) {
+                    case 0: {  // a monotonic count at an extreme
+                        const std::size_t sign = line.find('@');
+                        if (sign != std::string::npos) {
+                            const std::size_t end = line.find_first_of(" \t", sign);
+                            line.replace(sign + 1, end == line.npos ? line.npos : end - sign - 1,
+                                         extremes[next(std::size(extremes))]);
+                        }
+                        break;
+                    }
+                    case 1:  // two lines swapped
+                        std::swap(line, lines[2 + next(std::uint32_t(lines.size() - 2))]);
+                        break;
+                    case 2:  // a line repeated
+                        lines.insert(lines.begin() + std::ptrdiff_t(at), line);
+                        break;
+                    default:  // a digit changed
+                        if (const std::size_t digit = line.find_first_of("0123456789",
+                                                                         next(40));
+                            digit != std::string::npos)
+                            line[digit] = char('0' + next(10));
+                        break;
+                }
+            }
+            ExpectPossibleFigures(JoinLines(lines), russian);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
 // The replay gives every command the clock readings it took live, so its report is the live one
 // to the byte, whatever the clock did: readings that differ within one command, midnight, a clock
 // set back or forward during the test.

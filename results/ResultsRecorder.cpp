@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include "results/Journal.h"
@@ -142,7 +141,9 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
                         // The report and the register row are on disk; the sheet waits until
                         // the window has drawn its end screen, whose text it would otherwise
                         // contend with for Qt's fonts.
-                        std::this_thread::sleep_for(kSheetPause);
+                        std::unique_lock lock(m_pauseMutex);
+                        m_pauseEnded.wait_for(lock, kSheetPause, [this] { return m_closing; });
+                        lock.unlock();
                         WriteSheet(report, examLines, false, m_bankEdition);
                     });
             });
@@ -166,6 +167,15 @@ int ResultsRecorder::RecoverInterrupted(const AnswerKey& key) {
 
 void ResultsRecorder::AppendWaitingRows() {
     m_writer.Post([this] { m_folder.AppendWaitingRows(); });
+}
+
+void ResultsRecorder::Closing() {
+    {
+        std::lock_guard lock(m_pauseMutex);
+        m_closing = true;
+    }
+    m_pauseEnded.notify_all();
+    AppendWaitingRows();
 }
 
 SavingState ResultsRecorder::State() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,9 +61,12 @@ public:
     // Then, without waiting for it, draws the sheet of every report that has its register row
     // but no sheet.
     int RecoverInterrupted(const AnswerKey& key);
-    // At close: appends the register rows that still wait (they are appended at the start and
-    // the finish of every examination too).
+    // Appends the register rows that still wait (they are appended at the start and the finish
+    // of every examination too).
     void AppendWaitingRows();
+    // The window is closing: the sheet of a finish no longer waits for the end screen to be
+    // drawn, and the waiting rows get one more try.
+    void Closing();
     // Rows waiting for the register and journals set aside, as they stand now.
     SavingState State() const;
     // The same as a text for the operator, UTF-8; empty when there is nothing to tell.
@@ -115,6 +119,10 @@ private:
     std::vector<std::string> m_failures;
     SavingState m_state;
     std::function<void()> m_stateListener;
+
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseEnded;
+    bool m_closing = false;
 
     ResultsFolder m_folder;  // touched by the writer thread only, once it runs
     WriterThread m_writer;   // last: stops before what its jobs use goes away

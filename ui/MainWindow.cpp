@@ -84,9 +84,8 @@ void MainWindow::BuildCanvas(WindowContent& content) {
 
     // What the operator is told about the results folder (register rows waiting, journals set
     // aside); shown on the entry panel and the end screen, never while the examinee works.
-    m_savingState = new QLabel(m_canvas);
+    m_savingState = new QLabel(this);
     m_savingState->setObjectName(QStringLiteral("SavingStateLabel"));
-    m_savingState->setGeometry(8, kCanvasSize.height() - 44, kCanvasSize.width() - 16, 40);
     m_savingState->setWordWrap(true);
     m_savingState->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_savingState->setTextFormat(Qt::PlainText);
@@ -174,6 +173,12 @@ void MainWindow::SyncWithExamination() {
     else if (!m_exam.TimerRunning() && m_timer->isActive())
         m_timer->stop();
     ShowSavingState();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Along the bottom edge of the window, over the screens' empty lower part.
+    m_savingState->setGeometry(8, height() - 48, width() - 16, 40);
 }
 
 void MainWindow::ShowSavingState() {
@@ -318,7 +323,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Register rows still waiting get one more try before the program goes.
     if (m_recorder && !std::exchange(m_closing, true))
-        m_recorder->AppendWaitingRows();
+        m_recorder->Closing();
     // A slow disk: the window says so and goes on painting until the writer is done.
     if (m_recorder && !m_recorder->WaitUntilWritten(std::chrono::milliseconds(50))) {
         event->ignore();

@@ -476,7 +476,9 @@ TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
         reports = Files(QStringLiteral("*.txt"));
         if (reports.size() == 2 && ReadLines(reports[0]).size() == 67)
             reports.swapItemsAt(0, 1);
-        return reports.size() == 2 && ReadLines(reports[1]).size() == 67;
+        // The finished one's journal goes last, once its sheet is written.
+        return reports.size() == 2 && ReadLines(reports[1]).size() == 67 &&
+               Files(QStringLiteral("*.journal")).size() == 1;
     })) << "no finished second report";
     auto check = [&] {
         EXPECT_EQ(ReadLines(reports[0]).size(), 3);
@@ -526,8 +528,10 @@ TEST_F(EndToEndTest, ASecondProgramLeavesTheFirstOnesExaminationAlone) {
 
     Focus(window);
     Keys({QStringLiteral("1"), QStringLiteral("F1")});
-    ASSERT_TRUE(WaitFor([&] { return ReadLines(report).size() == 67; }));
-    EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
+    // The journal goes last, once the sheet is written.
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadLines(report).size() == 67 && Files(QStringLiteral("*.journal")).isEmpty();
+    }));
     const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
     ASSERT_EQ(register_.size(), 2);
     EXPECT_TRUE(register_[1].contains(QStringLiteral("E2E-4")));

@@ -24,18 +24,22 @@ TEST(MostCompleteRecord, AWholeReportBesideACutJournalGivesTheRowAndNoInterrupti
         auto files = std::make_unique<FaultyFiles>();
         FaultyFiles& faults = *files;
         LiveExamination live(folder, russian, std::move(files));
-        int answers = 0;
         live.Start();
-        live.RunTest(200, false, 11, [&](int) {
-            answers = 0;
-            for (const TaskRecord& t : live.exam.Tasks())
-                answers += t.Answer != -1;
-            if (answers >= 35) {
+        live.Wait(80'000);
+        live.exam.StartTest();
+        for (int task = 1; task <= TaskCount; ++task) {
+            live.Wait(4'000 + 37 * task);
+            live.exam.ChooseAnswer(task % 3 ? live.key.Entry(task) : WrongOption(live.key, task));
+            if (task == 35) {
+                live.recorder->Flush();
                 faults.SetFault([](const fs::path& f) {
                     return f.extension() == ".journal" || f.filename() == "results.csv";
                 });
             }
-        });
+            if (task == 30)
+                live.exam.CountN20();
+            live.exam.NextTask();
+        }
         live.exam.FinishTest();
         live.recorder->Flush();
         lines = live.log.Lines();
@@ -45,11 +49,11 @@ TEST(MostCompleteRecord, AWholeReportBesideACutJournalGivesTheRowAndNoInterrupti
     int answered = 0;
     for (const TaskRecord& t : tasks)
         answered += t.Answer != -1;
-    ASSERT_GT(answered, 40) << "more answers than the journal holds";
+    ASSERT_EQ(answered, TaskCount) << "more answers than the journal holds";
     const fs::path report = FilesIn(folder, ".txt").at(0);
     ASSERT_EQ(SplitLines(ReadText(report)), lines);
     ASSERT_EQ(FilesIn(folder, ".journal").size(), 1u);
-    ASSERT_FALSE(fs::exists(folder / "results.csv"));
+    ASSERT_EQ(ParseCsv(ReadText(folder / "results.csv"), ';').size(), 0u) << "no row";
 
     {
         ResultsRecorder next(folder, russian, CreateSystemDurableFiles(), TestEdition);

@@ -592,14 +592,14 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
     return outcome.Started;
 }
 
-void ResultsFolder::CompleteMissingSheets() {
-    if (!m_onCompleted)
-        return;
+std::vector<MissingSheet> ResultsFolder::MissingSheets() {
+    std::vector<MissingSheet> missingSheets;
     std::string text;
     bool missing = false;
     std::string error;
-    if (!ReadWholeFile(m_folder / RegisterFileName, text, missing, error) || missing)
-        return;
+    if (!m_onCompleted ||
+        !ReadWholeFile(m_folder / RegisterFileName, text, missing, error) || missing)
+        return missingSheets;
     constexpr std::size_t kReportColumn = 11 + 2 * TaskCount;
     const std::vector<std::vector<std::string>> records = ParseCsv(text, RegisterSeparator);
     for (std::size_t i = 1; i < records.size(); ++i) {
@@ -608,26 +608,34 @@ void ResultsFolder::CompleteMissingSheets() {
             continue;
         const std::string& name = record[kReportColumn];
         // The register is a file anyone may edit: only a report's own name in this folder.
-        const fs::path report = m_folder / Utf8Path(name);
         if (!name.ends_with(kReportExtension) || name.find_first_of("/\\:") != name.npos ||
             name.starts_with(".") || !m_sheetsDrawn.insert(name).second)
             continue;
-        fs::path journal = report;
-        journal.replace_extension(JournalExtension);
-        fs::path sheet = report;
-        sheet.replace_extension(SheetExtension);
-        // A journal first: its examination is running elsewhere or is recovered from it; once it
-        // is gone, the sheet is in place.
-        std::error_code ec;
-        if (fs::exists(journal, ec) || ec || !fs::is_regular_file(report, ec) || ec ||
-            fs::exists(sheet, ec) || ec)
-            continue;
         int edition = 0;
-        std::from_chars(record[kReportColumn + 1].data(),
-                        record[kReportColumn + 1].data() + record[kReportColumn + 1].size(),
-                        edition);
-        m_onCompleted(report, edition);
+        const std::string& editionText = record[kReportColumn + 1];
+        std::from_chars(editionText.data(), editionText.data() + editionText.size(), edition);
+        const fs::path report = m_folder / Utf8Path(name);
+        if (SheetMissing(report))
+            missingSheets.push_back({report, edition});
     }
+    return missingSheets;
+}
+
+// A journal first: its examination is running elsewhere or is recovered from it; once it is
+// gone, the sheet is in place.
+bool ResultsFolder::SheetMissing(const fs::path& report) const {
+    fs::path journal = report;
+    journal.replace_extension(JournalExtension);
+    fs::path sheet = report;
+    sheet.replace_extension(SheetExtension);
+    std::error_code ec;
+    return !fs::exists(journal, ec) && !ec && fs::is_regular_file(report, ec) && !ec &&
+           !fs::exists(sheet, ec) && !ec;
+}
+
+void ResultsFolder::CompleteSheet(const MissingSheet& missing) {
+    if (m_onCompleted && SheetMissing(missing.Report))
+        m_onCompleted(missing.Report, missing.Edition);
 }
 
 std::vector<std::string> ResultsFolder::CompletedFromRow(const JournalParse& parse,

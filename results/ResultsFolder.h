@@ -39,6 +39,12 @@ struct SavingState {
     friend bool operator==(const SavingState&, const SavingState&) = default;
 };
 
+// A report found at start without its sheet.
+struct MissingSheet {
+    std::filesystem::path Report;
+    int Edition = 0;
+};
+
 // What a re-started examination's journal is renamed to ("<report-name>.abandoned.journal"): kept
 // for an audit, never recovered.
 inline constexpr std::string_view AbandonedJournalExtension = ".abandoned.journal";
@@ -111,9 +117,11 @@ public:
     // finished nor abandoned); returns how many. A journal with clock readings no clock gives is
     // not replayed: it is kept as "<name>.journal.damaged" and named in the saving state.
     int RecoverInterrupted(const AnswerKey& key);
-    // Hands every report that has its register row but no sheet (and no journal: its examination
-    // is neither running nor to be recovered) to the completed handler, in the register's order.
-    void CompleteMissingSheets();
+    // The reports that have their register row but no sheet (and no journal: their examination
+    // is neither running nor to be recovered), in the register's order; each once a session.
+    std::vector<MissingSheet> MissingSheets();
+    // Hands one of them to the completed handler, if its sheet is still missing.
+    void CompleteSheet(const MissingSheet& missing);
 
     // The paths of the examination in progress (empty before the first one).
     const std::filesystem::path& ReportPath() const { return m_report; }
@@ -131,6 +139,7 @@ private:
     bool UpdateRegister(const RegisterRow* row, bool unlessPresent, std::string* failure);
     void SetAside(const std::filesystem::path& journal, const std::string& why);
     void PublishState();
+    bool SheetMissing(const std::filesystem::path& report) const;
     void DropJournal(const std::filesystem::path& journal, std::unique_ptr<LockedFile> file);
     bool ReplaceRegister(std::string_view text, bool& replaced);
     bool RecoverJournal(const std::filesystem::path& journal, LockedFile& file,

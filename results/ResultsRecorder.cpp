@@ -46,7 +46,8 @@ ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSet
         bool missing = false;
         std::string error;
         if (!ReadWholeFile(report, text, missing, error) || missing) {
-            RecordFailure(report, missing ? "the report is gone" : error);
+            if (!m_silentSheets)
+                RecordFailure(report, missing ? "the report is gone" : error);
             return;
         }
         std::vector<std::string> lines;
@@ -89,7 +90,7 @@ void ResultsRecorder::WriteSheet(const std::filesystem::path& report,
         return;
     const std::string error =
         m_sheetWriter(CompletedExamination{report, std::move(lines), recovered, edition});
-    if (!error.empty())
+    if (!error.empty() && !m_silentSheets)
         AddFailure("Не удалось сохранить лист обследования к «" + PathText(report) + "»: " + error);
 }
 
@@ -161,8 +162,25 @@ int ResultsRecorder::RecoverInterrupted(const AnswerKey& key) {
     int recovered = 0;
     m_writer.Post([&] { recovered = m_folder.RecoverInterrupted(key); });
     m_writer.Wait();
-    m_writer.Post([this] { m_folder.CompleteMissingSheets(); });
+    // One job a sheet, each posting the next: an examination started meanwhile is written between
+    // them, not after them all.
+    m_writer.Post([this] {
+        DrawMissingSheets(std::make_shared<std::vector<MissingSheet>>(m_folder.MissingSheets()),
+                          0);
+    });
     return recovered;
+}
+
+void ResultsRecorder::DrawMissingSheets(std::shared_ptr<const std::vector<MissingSheet>> sheets,
+                                        std::size_t next) {
+    if (next >= sheets->size())
+        return;
+    m_writer.Post([this, sheets, next] {
+        m_silentSheets = true;  // a sheet drawn late fails silently, and is tried again next start
+        m_folder.CompleteSheet((*sheets)[next]);
+        m_silentSheets = false;
+        DrawMissingSheets(sheets, next + 1);
+    });
 }
 
 void ResultsRecorder::AppendWaitingRows() {

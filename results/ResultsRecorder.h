@@ -100,6 +100,8 @@ private:
     void WriteSheet(const std::filesystem::path& report, std::vector<std::string> lines,
                     bool recovered, int edition);
     std::vector<std::string> TakePendingLines();
+    void DrawMissingSheets(std::shared_ptr<const std::vector<MissingSheet>> sheets,
+                           std::size_t next);
 
     const RegionalSettings& m_settings;
     std::unique_ptr<DurableFiles> m_files;
@@ -119,6 +121,8 @@ private:
     std::vector<std::string> m_failures;
     SavingState m_state;
     std::function<void()> m_stateListener;
+
+    bool m_silentSheets = false;  // writer thread only
 
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseEnded;

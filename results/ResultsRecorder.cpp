@@ -21,8 +21,8 @@ std::string WaitingText(const SavingState& state) {
     std::string text = "Ожидают записи в реестр строк: " + std::to_string(state.WaitingRows);
     if (!state.WaitingReason.empty())
         text += " — " + state.WaitingReason;
-    text += ". Запись повторяется в начале и в конце каждого обследования и при закрытии "
-            "программы.";
+    text += ". Запись повторяется в начале и в конце каждого обследования, при закрытии "
+            "программы и при следующем её запуске.";
     return text;
 }
 

@@ -40,6 +40,7 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     // The restored window: client area 1024 x 749 at 281, 116.
     resize(kCanvasSize);
     move(281, 116);
+    m_desktop.MakeFixedFrame(this, kCanvasSize);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer"));
@@ -279,6 +280,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_previewedWindow && event->type() == QEvent::KeyPress && !m_saving)
         FormKeyDown(m_desktop.VirtualKey(*static_cast<QKeyEvent*>(event)));
     return false;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isMinimized() == m_minimized)
+        return;
+    // With the taskbar hidden a minimized window has no way back: while it is minimized the
+    // taskbar is there to bring it back.
+    m_minimized = isMinimized();
+    if (m_minimized)
+        m_desktop.ShowTaskbar();
+    else
+        m_desktop.HideTaskbar();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -75,6 +75,7 @@ public:
     void BtnExitClick();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +106,7 @@ private:
     TestScreen* m_test = nullptr;
     AboutBox* m_about = nullptr;
     bool m_aboutFramed = false;
+    bool m_minimized = false;
     KeyListener m_keyListener;
     QPointer<QWindow> m_previewedWindow;
     QLabel* m_saving = nullptr;  // shown while the close waits for the results to be written

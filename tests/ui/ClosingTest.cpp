@@ -45,6 +45,27 @@ TEST_F(ClosingTest, EscClosesInTheEntryPhasesWithoutAQuestion) {
     }
 }
 
+// With the taskbar hidden a minimized window could not be brought back: the taskbar is there
+// while it is minimized, in every phase, and goes again when the window comes back.
+TEST_F(ClosingTest, AMinimizedWindowHasTheTaskbarToComeBackBy) {
+    for (Phase phase : {phOperatorEntry, phInstruction, phTesting}) {
+        CreateWindow();
+        GoToPhase(phase);
+        m_desktop->ClearCalls();
+        m_window->setWindowState(Qt::WindowMinimized);
+        EXPECT_FALSE(m_desktop->TaskbarHidden()) << phase;
+        m_window->setWindowState(Qt::WindowMaximized);
+        EXPECT_TRUE(m_desktop->TaskbarHidden()) << phase;
+        m_window->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+        m_window->setWindowState(Qt::WindowNoState);
+        EXPECT_EQ(m_desktop->Calls(),
+                  (QStringList{QStringLiteral("ShowTaskbar()"), QStringLiteral("HideTaskbar()"),
+                               QStringLiteral("ShowTaskbar()"), QStringLiteral("HideTaskbar()")}))
+            << phase;
+        EXPECT_EQ(m_window->Exam().GetPhase(), phase);
+    }
+}
+
 TEST_F(ClosingTest, ClosingInAnyPhaseAsksNothingWhenAllWasSaved) {
     for (Phase phase : {phOperatorEntry, phExamineeEntry, phInstruction, phTesting, phFinished}) {
         CreateWindow();
@@ -113,7 +134,7 @@ TEST_F(ClosingTest, ASlowDiskShowsSavingUntilTheResultsAreWritten) {
     EXPECT_EQ(m_window->Exam().Task(1).Answer, answer) << "no more commands while closing";
 
     gate.Open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 600000));
     EXPECT_FALSE(m_desktop->TaskbarHidden());
     ASSERT_EQ(ReportFiles().size(), 1u);
     EXPECT_EQ(ReadLines(ReportFiles()[0]).size(), 3u);

@@ -265,8 +265,9 @@ protected:
         if (!modifier.isEmpty())
             args << QStringLiteral("keyup") << modifier;
         Xdo(args);
-        if (opensMenu)
+        if (opensMenu) {
             EXPECT_TRUE(WaitFor([&] { return VisibleWindows() > shown; })) << "no menu";
+        }
     }
     // The menu's item, the About box and its OK; returns once the box has gone.
     void AboutOk() {

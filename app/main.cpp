@@ -41,7 +41,8 @@ void TraceKey(int virtualKey, const hokc::KeyResult& result) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HOKC-Raven"));
-    QApplication::setWindowIcon(hokc::Content::ProgramIcon());
+    const QIcon programIcon = hokc::Content::ProgramIcon();
+    QApplication::setWindowIcon(programIcon);
 
     // A test with a wrong key would give wrong results: without a sound key there is no test.
     const auto loaded = hokc::Content::LoadAnswerKey();
@@ -71,7 +72,7 @@ int main(int argc, char* argv[]) {
         [](int task) { return hokc::Content::TaskPicture(task); },
         hokc::Content::ExamplePicture(),
         hokc::Content::IconImage(),
-        hokc::Content::ProgramIcon(),
+        programIcon,
     };
     hokc::MainWindow window(*desktop, *clock, *settings, *loaded.Key, std::move(content),
                             &recorder);

@@ -93,8 +93,8 @@ protected:
                 return file.open(QIODevice::ReadOnly) &&
                        QString::fromLatin1(file.readAll()).trimmed() == ownPid;
             };
-            if (WaitFor([&] { return ownsLock() || xvfb.state() == QProcess::NotRunning; }) &&
-                ownsLock()) {
+            // waitForFinished also notices the exit of a server that found its number taken.
+            if (WaitFor([&] { return ownsLock() || xvfb.waitForFinished(10); }) && ownsLock()) {
                 display = candidate;
             } else {
                 xvfb.kill();
@@ -103,8 +103,11 @@ protected:
         }
         ASSERT_FALSE(display.isEmpty());
         ASSERT_TRUE(WaitFor([&] {
-            return Succeeds(QStringLiteral("xprop"), {QStringLiteral("-root")});
-        })) << "the display does not answer";
+                        return Succeeds(QStringLiteral("xprop"), {QStringLiteral("-root")}) ||
+                               xvfb.waitForFinished(10);
+                    }) &&
+                    xvfb.state() == QProcess::Running)
+            << "the display does not answer";
         // A window manager, as on a desktop, so that the window is maximized. It is there once
         // it has named itself on the root window.
         if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {

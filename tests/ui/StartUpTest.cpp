@@ -57,8 +57,8 @@ TEST_F(StartUpTest, CreationChangesTheDesktopInOrder) {
     EXPECT_EQ(timer->interval(), 1200000);
     EXPECT_FALSE(timer->isActive());
 
-    EXPECT_EQ(m_window->findChildren<AboutBox*>().size(), 1);
     EXPECT_FALSE(m_window->About()->isVisible());
+    EXPECT_EQ(m_window->findChildren<AboutBox*>().size(), 1);
 }
 
 struct ControlLook {

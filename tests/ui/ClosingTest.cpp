@@ -31,6 +31,12 @@ protected:
             Key(Qt::Key_F1);
         ASSERT_EQ(m_window->Exam().GetPhase(), phase);
     }
+    // Closes the window and waits until it has gone: while the writer is still busy (a busy
+    // machine), the close waits for it with "Сохранение…" and then goes on by itself.
+    void CloseAndWait() {
+        m_window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 600000));
+    }
 };
 
 TEST_F(ClosingTest, EscClosesInTheEntryPhasesWithoutAQuestion) {
@@ -70,7 +76,7 @@ TEST_F(ClosingTest, ClosingInAnyPhaseAsksNothingWhenAllWasSaved) {
     for (Phase phase : {phOperatorEntry, phExamineeEntry, phInstruction, phTesting, phFinished}) {
         CreateWindow();
         GoToPhase(phase);
-        const int questions = AnswerModalDialogs([&] { m_window->close(); });
+        const int questions = AnswerModalDialogs([&] { CloseAndWait(); });
         EXPECT_EQ(questions, 0) << phase;
         EXPECT_FALSE(m_window->isVisible()) << phase;
         EXPECT_FALSE(m_desktop->TaskbarHidden()) << phase;
@@ -168,16 +174,16 @@ TEST_F(UnsavedResultsTest, OperatorMaySaveTheReportElsewhere) {
     const QString target = m_folder.filePath(QStringLiteral("saved-report.txt"));
     QString question;
     const int dialogs = AnswerModalDialogs(
-        [&] { m_window->close(); }, {[&](QWidget* dialog) {
-                                         question = qobject_cast<QMessageBox*>(dialog)->text();
-                                         Press(dialog, QStringLiteral("Сохранить..."));
-                                     },
-                                     [&](QWidget* dialog) {
-                                         auto* files = qobject_cast<QFileDialog*>(dialog);
-                                         ASSERT_NE(files, nullptr);
-                                         files->selectFile(target);
-                                         static_cast<QDialog*>(files)->accept();
-                                     }});
+        [&] { CloseAndWait(); }, {[&](QWidget* dialog) {
+                                      question = qobject_cast<QMessageBox*>(dialog)->text();
+                                      Press(dialog, QStringLiteral("Сохранить..."));
+                                  },
+                                  [&](QWidget* dialog) {
+                                      auto* files = qobject_cast<QFileDialog*>(dialog);
+                                      ASSERT_NE(files, nullptr);
+                                      files->selectFile(target);
+                                      static_cast<QDialog*>(files)->accept();
+                                  }});
     EXPECT_EQ(dialogs, 2);
     EXPECT_TRUE(question.contains(QStringLiteral("не удалось сохранить")));
     EXPECT_FALSE(m_window->isVisible());
@@ -186,7 +192,7 @@ TEST_F(UnsavedResultsTest, OperatorMaySaveTheReportElsewhere) {
 }
 
 TEST_F(UnsavedResultsTest, OperatorMayCloseWithoutSaving) {
-    const int dialogs = AnswerModalDialogs([&] { m_window->close(); }, {[&](QWidget* dialog) {
+    const int dialogs = AnswerModalDialogs([&] { CloseAndWait(); }, {[&](QWidget* dialog) {
                                                Press(dialog, QStringLiteral("Не сохранять"));
                                            }});
     EXPECT_EQ(dialogs, 1);

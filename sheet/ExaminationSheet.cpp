@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,7 @@ namespace hokc {
 
 namespace {
 
-constexpr int kDpi = 300;
+constexpr int kDpi = SheetDpi;
 constexpr double kPageWidth = 210.0;  // A4, mm
 constexpr double kMargin = 18.0;
 constexpr double kContentWidth = kPageWidth - 2 * kMargin;
@@ -49,8 +50,10 @@ QRectF MmRect(double x, double y, double w, double h) {
 
 QFont Font(double points, bool bold = false) {
     // Arial by name: fontconfig gives Liberation Sans, metric-compatible, Cyrillic included.
+    // Sized in page units, not points: a point size would follow the device's resolution and the
+    // text would not scale with the page on a widget or a printer.
     QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
+    font.setPixelSize(int(std::lround(points * kDpi / 72.0)));
     font.setBold(bold);
     return font;
 }
@@ -120,9 +123,12 @@ public:
         : p(painter), f(f), info(info) {}
 
     void Draw() {
+        p.save();
         p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(QRectF(0, 0, SheetPageWidth, SheetPageHeight), Qt::white);
         double y = 14;
         Header(y);
+        CardLine(y);
         if (info.Recovered || f.Interrupted)
             RecoveredMark(y);
         ResultBlock(y);
@@ -130,6 +136,7 @@ public:
         CumulativeChart(y);
         SeriesBlock(y);
         Footer();
+        p.restore();
     }
 
 private:
@@ -154,7 +161,7 @@ private:
         const QString answered = QStringLiteral("%1 из 60").arg(f.AnsweredCount());
         const std::pair<QString, QString> left[] = {
             {QStringLiteral("Код"), Q(f.Code)},
-            {QStringLiteral("Имя"), Q(f.Name)},
+            {QStringLiteral("Ф. И. О."), Q(f.Name)},
             {QStringLiteral("Дата и время"), Q(f.DateTime)},
             {QStringLiteral("Окончание теста"), Q(f.EndTime)},
         };
@@ -181,6 +188,24 @@ private:
         y += 4 * 5.6 + 3;
     }
 
+    // The client card's line, only where there is a card.
+    void CardLine(double& y) {
+        if (info.Age.empty() && info.Sex.empty() && info.Education.empty())
+            return;
+        QStringList parts;
+        if (!info.Age.empty())
+            parts << QStringLiteral("возраст ") + Q(info.Age);
+        if (!info.Sex.empty())
+            parts << QStringLiteral("пол ") + Q(info.Sex);
+        if (!info.Education.empty())
+            parts << QStringLiteral("образование: ") + Q(info.Education);
+        Text(kMargin, y - 2, 30, 5.6, QStringLiteral("Карточка"), Font(8.5),
+             Qt::AlignLeft | Qt::AlignVCenter, kGrey);
+        Text(kMargin + 30, y - 2, kContentWidth - 30, 5.6, parts.join(QStringLiteral(" · ")),
+             Font(10));
+        y += 5.6;
+    }
+
     void RecoveredMark(double& y) {
         const QRectF r = MmRect(kMargin, y, kContentWidth, 8);
         p.setPen(Pen(kInk, 0.6));
@@ -203,7 +228,7 @@ private:
             {QStringLiteral("N общее"), f.CorrectCount, QStringLiteral("из 60")},
             {QStringLiteral("N20"), f.N20, QStringLiteral("за 20 мин")},
             {QStringLiteral("T-выполнения"), f.TestMinutes, QStringLiteral("мин")},
-            {QStringLiteral("T-инструкции"), f.InstructionSeconds, QStringLiteral("sec")},
+            {QStringLiteral("T-инструкции"), f.InstructionSeconds, QStringLiteral("сек")},
             {QStringLiteral("Tcp"), f.MeanTime, QStringLiteral("сек")},
             {QStringLiteral("SD"), f.TimeSD, QStringLiteral("сек")},
             {QStringLiteral("V"), f.TimeV, QStringLiteral("%")},
@@ -419,6 +444,10 @@ private:
 
 }  // namespace
 
+void PaintExaminationSheet(QPainter& painter, const ReportFigures& figures, const SheetInfo& info) {
+    SheetPainter(painter, figures, info).Draw();
+}
+
 std::filesystem::path SheetFile(const std::filesystem::path& reportFile) {
     std::filesystem::path sheet = reportFile;
     sheet.replace_extension(".pdf");
@@ -440,7 +469,7 @@ std::string WriteExaminationSheet(const ReportFigures& figures, const SheetInfo&
         QPainter painter;
         if (!painter.begin(&writer))
             return "the PDF page cannot be started";
-        SheetPainter(painter, figures, info).Draw();
+        PaintExaminationSheet(painter, figures, info);
         if (!painter.end())
             return "the PDF page cannot be finished";
     }

@@ -1,3 +1,6 @@
+#include <QImage>
+#include <QPainter>
+
 #include <regex>
 
 #include "SheetTestSupport.h"
@@ -119,6 +122,55 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
         })) << info.Out;
         EXPECT_NE(info.Out.find("(A4)"), std::string::npos) << info.Out;
     }
+}
+
+// The page painted onto an image through a window mapping (as a widget or a printer paints it) is
+// the PDF's page: same place and size of every mark, to within the rasterisers' differences.
+TEST_F(Sheet, AnyPaintDeviceGetsThePdfsPage) {
+    const auto [report, lines] = Finished("D-1", false);
+    const ReportParse parse = ParseReport(lines);
+    ASSERT_TRUE(parse.Figures) << parse.Error;
+    SheetInfo info;
+    info.Version = "9.99";
+    info.Edition = "7";
+    info.ReportFile = report.filename().string();
+    info.Age = "34 года 5 мес.";
+    info.Sex = "ж";
+    info.Education = "высшее";
+    const fs::path pdf = temp / "page.pdf";
+    ASSERT_EQ(WriteExaminationSheet(*parse.Figures, info, pdf), "");
+    ASSERT_EQ(RunCommand("pdftoppm -r 75 -gray -singlefile '" + pdf.string() + "' '" +
+                             (temp / "pdf").string() + "'",
+                         temp.Path())
+                  .Status,
+              0);
+    const QImage fromPdf = QImage(QString::fromStdString((temp / "pdf.pgm").string()))
+                               .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(fromPdf.isNull());
+
+    QImage painted(fromPdf.size(), QImage::Format_Grayscale8);
+    painted.fill(Qt::black);  // the page paints its own white
+    {
+        QPainter painter(&painted);
+        painter.setWindow(0, 0, SheetPageWidth, SheetPageHeight);
+        painter.setViewport(painted.rect());
+        PaintExaminationSheet(painter, *parse.Figures, info);
+    }
+    // Compared in blocks of 6 x 6 pixels: hatching and antialiasing differ pixel by pixel, a
+    // misplaced or mis-sized text or box changes whole blocks.
+    const QSize blocks = painted.size() / 6;
+    const QImage a = painted.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage b = fromPdf.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    long differing = 0, inked = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const int pa = a.pixelColor(x, y).value(), pb = b.pixelColor(x, y).value();
+            differing += std::abs(pa - pb) > 40;
+            inked += pb < 230;
+        }
+    }
+    EXPECT_GT(inked, long(a.width()) * a.height() / 20);
+    EXPECT_LT(differing, inked / 20) << "of " << inked << " inked blocks";
 }
 
 TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {

@@ -140,9 +140,9 @@ TEST_F(Stats, SixExamineesByHand) {
     ASSERT_EQ(contents.Rows.size(), 6u);
     const ItemAnalysis a = AnalyseItems(All(contents), key, 2);
     EXPECT_EQ(a.Examinations, 6);
-    EXPECT_DOUBLE_EQ(a.Mean, 35);
-    EXPECT_NEAR(a.SD, std::sqrt(1750.0 / 5), 1e-12);
-    EXPECT_DOUBLE_EQ(a.Median, 35);
+    EXPECT_DOUBLE_EQ(*a.Mean, 35);
+    EXPECT_NEAR(*a.SD, std::sqrt(1750.0 / 5), 1e-12);
+    EXPECT_DOUBLE_EQ(*a.Median, 35);
     EXPECT_EQ(a.Lowest, 10);
     EXPECT_EQ(a.Highest, 60);
     ASSERT_TRUE(a.KR20);
@@ -152,19 +152,19 @@ TEST_F(Stats, SixExamineesByHand) {
     EXPECT_NEAR(a.PercentileRank[40], 100 * 3.5 / 6, 1e-12);
 
     const ItemFigures& first = a.Items[0];
-    EXPECT_DOUBLE_EQ(first.Difficulty, 1);
+    EXPECT_DOUBLE_EQ(*first.Difficulty, 1);
     EXPECT_FALSE(first.Discrimination) << "no variance, no correlation";
     ASSERT_FALSE(first.Flags.empty());
     EXPECT_EQ(first.Flags.front(), "слишком лёгкое (p > 0,95)");
     const ItemFigures& eleventh = a.Items[10];
-    EXPECT_DOUBLE_EQ(eleventh.Difficulty, 5.0 / 6);
+    EXPECT_DOUBLE_EQ(*eleventh.Difficulty, 5.0 / 6);
     ASSERT_TRUE(eleventh.Discrimination);
     EXPECT_NEAR(*eleventh.Discrimination, 0.6419, 5e-5);
-    EXPECT_DOUBLE_EQ(eleventh.NotAnswered, 1.0 / 6);  // odd, wrong for the first examinee only
-    EXPECT_DOUBLE_EQ(eleventh.MeanTime, 13.5);
-    EXPECT_DOUBLE_EQ(eleventh.MedianTime, 13.5);
+    EXPECT_DOUBLE_EQ(*eleventh.NotAnswered, 1.0 / 6);  // odd, wrong for the first examinee only
+    EXPECT_DOUBLE_EQ(*eleventh.MeanTime, 13.5);
+    EXPECT_DOUBLE_EQ(*eleventh.MedianTime, 13.5);
     const ItemFigures& last = a.Items[59];
-    EXPECT_DOUBLE_EQ(last.Difficulty, 1.0 / 6);
+    EXPECT_DOUBLE_EQ(*last.Difficulty, 1.0 / 6);
     EXPECT_EQ(last.Chosen[std::size_t(WrongOption(key, 60))], 5);
     EXPECT_EQ(last.Chosen[std::size_t(key.Entry(60))], 1);
     // Six of the eight options were chosen by nobody.
@@ -178,7 +178,7 @@ TEST_F(Stats, SixExamineesByHand) {
     EXPECT_FALSE(few.SEM);
     EXPECT_FALSE(few.Items[10].Discrimination);
     EXPECT_TRUE(few.Items[0].Flags.empty());
-    const std::string html = StatsHtml(few, {"results.csv", "1", "ключ", {}});
+    const std::string html = StatsHtml(few, {"results.csv", "1", "ключ", {}, {}, {}});
     EXPECT_NE(html.find("обследований слишком мало (6, нужно не меньше 30)"), std::string::npos);
     EXPECT_EQ(html.find("0,983"), std::string::npos);
 }
@@ -208,7 +208,8 @@ TEST_F(Stats, OrderAndDistractorFlags) {
     };
     EXPECT_TRUE(has(3, "не по порядку: легче задания 2"));
     EXPECT_FALSE(has(13, "не по порядку")) << "a series starts afresh";
-    EXPECT_TRUE(has(30, "сильные чаще выбирают вариант " + std::to_string(WrongOption(key, 30))));
+    EXPECT_TRUE(
+        has(30, "неверный вариант " + std::to_string(WrongOption(key, 30)) + " выбирают сильные"));
     EXPECT_TRUE(has(30, "слабо различает"));
     EXPECT_TRUE(has(3, "слишком лёгкое"));
 }
@@ -233,6 +234,13 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
             rows[e].Times[i] = double(next(90'000)) / 1000.0;
         }
         rows[e].Recovered = e % 17 == 0;
+        // Interrupted ones never reach the last series; a few complete ones skip a task.
+        for (int task = 1; task <= TaskCount; ++task) {
+            if ((rows[e].Recovered && task > 48) || (e % 7 == 3 && task == 20 + int(e % 11))) {
+                rows[e].Answers[std::size_t(task - 1)] = -1;
+                rows[e].Times[std::size_t(task - 1)] = 0;
+            }
+        }
     }
     WriteText(registerFile, RegisterText(rows, true, true));
     const CommandResult r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" +
@@ -277,9 +285,9 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
     }
     const RegisterContents contents = ReadRegister(ReadText(registerFile));
     const ItemAnalysis a = AnalyseItems(All(contents), key);
-    EXPECT_NEAR(a.Mean, expected[QLatin1String("mean")].toDouble(), 1e-9);
-    EXPECT_NEAR(a.SD, expected[QLatin1String("sd")].toDouble(), 1e-9);
-    EXPECT_NEAR(a.Median, expected[QLatin1String("median")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.Mean, expected[QLatin1String("mean")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.SD, expected[QLatin1String("sd")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.Median, expected[QLatin1String("median")].toDouble(), 1e-9);
     EXPECT_NEAR(*a.KR20, expected[QLatin1String("kr20")].toDouble(), 1e-9);
     EXPECT_NEAR(*a.SEM, expected[QLatin1String("sem")].toDouble(), 1e-9);
     EXPECT_EQ(a.Recovered, 5);
@@ -288,7 +296,7 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
     std::snprintf(kr20, sizeof kr20, "%.3f", *a.KR20);
     std::replace(kr20, kr20 + std::strlen(kr20), '.', ',');
     EXPECT_NE(html.find(std::string("<td>") + kr20 + "</td>"), std::string::npos);
-    EXPECT_NE(html.find("восстановлено по журналу: 5"), std::string::npos);
+    EXPECT_NE(html.find("прервано и завершено по журналу: 5"), std::string::npos);
 
     // Well-formed, and nothing that runs.
     QXmlStreamReader xml(QByteArray::fromStdString(html));
@@ -355,22 +363,70 @@ TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
     EXPECT_NE(html.find("Не учтено строк издания 2: 1"), std::string::npos);
     EXPECT_NE(html.find("<td>Обследований</td><td>6</td>"), std::string::npos);
     EXPECT_TRUE(fs::exists(temp / "out-items.csv"));
+}
 
-    // An empty register: a report that says so; no register at all: refused.
-    WriteText(registerFile, RegisterText({}, true, true));
-    r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "empty").string() +
-             "'");
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(ReadText(temp / "empty.html").find("нет ни одного обследования"), std::string::npos);
-    for (const std::string& text : {std::string(), std::string("a;b;c\r\n1;2;3\r\n")}) {
-        WriteText(registerFile, text);
-        r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "bad").string() +
-                 "'");
-        EXPECT_EQ(r.Status, 2);
-        EXPECT_FALSE(fs::exists(temp / "bad.html"));
-        EXPECT_NE(r.Err.find(text.empty() ? "empty" : "lacks the columns"), std::string::npos)
-            << r.Err;
+// Every bad input and every failure to write: status 2, the reason, and nothing written.
+TEST_F(Stats, BadInputIsRefusedWithTheReasonAndNothingWritten) {
+    const std::string good = RegisterText(Simulated(key, 40, 5), true, true);
+    std::string mostlyBad = RegisterText(Simulated(key, 3, 5), true, true);
+    for (int i = 0; i < 5; ++i)
+        mostlyBad += "2026-03-05T09:00:00;X;Y;1\r\n";
+    const fs::path readOnly = temp / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    const bool rootWritesAnyway = ::access(readOnly.c_str(), W_OK) == 0;
+    const struct {
+        const char* What;
+        std::string Register;  // the text of results.csv
+        std::string Options;
+        fs::path Out;
+        const char* Message;
+    } cases[] = {
+        {"empty file", "", "", temp / "out", "empty"},
+        {"not a register", "a;b;c\r\n1;2;3\r\n", "", temp / "out", "lacks the columns"},
+        {"header only", RegisterText({}, true, true), "", temp / "out", "holds no examinations"},
+        {"one line of 3 MB", std::string(3 << 20, 'x'), "", temp / "out", "longer than 1 MB"},
+        {"most rows unreadable", mostlyBad, "", temp / "out", "5 of 8 rows cannot be read"},
+        {"no rows of the edition", good, "--edition 9 --key '" + keyFile.string() + "'",
+         temp / "out", "no readable examination of item bank edition 9"},
+        {"a folder that is not there", good, KeyOption(), temp / "gone" / "out", "does not exist"},
+        {"a folder that cannot be written", good, KeyOption(), readOnly / "out",
+         "cannot be written"},
+        {"an export into a missing folder", good,
+         KeyOption() + " --export '" + (temp / "gone" / "m.csv").string() + "'", temp / "out",
+         "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (rootWritesAnyway && c.Out.parent_path() == readOnly)
+            continue;
+        WriteText(registerFile, c.Register);
+        const CommandResult r = Tool((c.Options.empty() ? KeyOption() : c.Options) + " '" +
+                                     registerFile.string() + "' -o '" + c.Out.string() + "'");
+        EXPECT_EQ(r.Status, 2) << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        std::vector<std::string> written;
+        for (const fs::path& folder : {temp.Path(), readOnly}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                if (name != "results.csv" && name != "key.txt" && name != "read-only" &&
+                    !name.starts_with("command."))
+                    written.push_back(name);
+            }
+        }
+        EXPECT_TRUE(written.empty()) << written.front();
     }
+    fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::replace);
+
+    // With --partial the readable rows are analysed, and the report says at its top how many
+    // rows were left out.
+    WriteText(registerFile, mostlyBad);
+    const CommandResult r = Tool("--partial --min-examinations 2 " + KeyOption() + " '" +
+                                 registerFile.string() + "' -o '" + (temp / "p").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string html = ReadText(temp / "p.html");
+    EXPECT_LT(html.find("из 8 строк не прочитано 5"), html.find("<h2>"));
 }
 
 // Rows of the built-in key's edition need no key; rows of another need one; the register itself

@@ -115,8 +115,9 @@ std::string NormGroupTitle(std::string_view id) {
 std::optional<NormTable> ComputeNormTable(const std::vector<const RegisterExamination*>& rows,
                                           const std::vector<std::optional<int>>& ages,
                                           const AnswerKey& key, const std::string& edition,
-                                          const std::string& date, std::string& why) {
-    const EditionReliability reliability = ReliabilityOf(rows, key);
+                                          const std::string& date, std::string& why,
+                                          bool includeInterrupted) {
+    const EditionReliability reliability = ReliabilityOf(rows, key, includeInterrupted);
     if (!reliability.KR20) {
         why = reliability.Why;
         return std::nullopt;
@@ -124,7 +125,7 @@ std::optional<NormTable> ComputeNormTable(const std::vector<const RegisterExamin
     std::vector<std::vector<int>> scores(std::size(kGroups));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const RegisterExamination& row = *rows[r];
-        if (!row.Complete())
+        if (!row.Complete() && !includeInterrupted)
             continue;
         int total = 0;
         for (int i = 0; i < TaskCount; ++i)

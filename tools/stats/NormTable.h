@@ -48,7 +48,8 @@ std::string NormGroupTitle(std::string_view id);
 std::optional<NormTable> ComputeNormTable(const std::vector<const RegisterExamination*>& rows,
                                           const std::vector<std::optional<int>>& ages,
                                           const AnswerKey& key, const std::string& edition,
-                                          const std::string& date, std::string& why);
+                                          const std::string& date, std::string& why,
+                                          bool includeInterrupted = false);
 
 // The table as its CSV file: UTF-8 with BOM, ';', one row per group and raw score, numbers with
 // the given decimal separator.

@@ -7,12 +7,12 @@
 namespace hokc {
 
 EditionReliability ReliabilityOf(const std::vector<const RegisterExamination*>& rows,
-                                 const AnswerKey& key) {
+                                 const AnswerKey& key, bool includeInterrupted) {
     EditionReliability r;
     std::array<double, TaskCount> right{};
     double sum = 0, squares = 0;
     for (const RegisterExamination* row : rows) {
-        if (!row->Complete())
+        if (!row->Complete() && !includeInterrupted)
             continue;
         ++r.Complete;
         int total = 0;

@@ -25,8 +25,9 @@ struct EditionReliability {
 };
 
 // Over the complete examinations among `rows`, each scored against `key`.
+// `includeInterrupted` counts the interrupted ones as well (their scores are incomplete).
 EditionReliability ReliabilityOf(const std::vector<const RegisterExamination*>& rows,
-                                 const AnswerKey& key);
+                                 const AnswerKey& key, bool includeInterrupted = false);
 // From the folder's register file; a missing or unreadable register is a reason, not an error.
 EditionReliability ReliabilityFromRegister(const std::filesystem::path& registerFile,
                                            const std::string& edition, const AnswerKey& key);

@@ -309,7 +309,7 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
                                  << xml.lineNumber();
-    EXPECT_EQ(svgs, 3);
+    EXPECT_EQ(svgs, 4);  // scores, p, r, the test information curve
 }
 
 // Registers as the program has written them: old and new columns, either decimal separator, a
@@ -554,6 +554,65 @@ TEST_F(Stats, NormTablesAreNewFilesAndTheNewestIsUsed) {
     const RegisterContents few = ReadRegister(RegisterText(Simulated(key, 12, 3), true, true));
     EXPECT_FALSE(ComputeNormTable(All(few), {}, key, "1", "2026-12-15", why));
     EXPECT_NE(why.find("12 завершённых обследований"), std::string::npos) << why;
+}
+
+// KR-20, KR-20 if item deleted and the Rasch difficulties against R's psych and eRm on a register
+// of 300 examinees simulated from a Rasch model.
+TEST_F(Stats, AgreesWithRsPsychAndErm) {
+    if (RunCommand("Rscript -e 'library(psych); library(eRm)'", temp.Path()).Status != 0)
+        GTEST_SKIP() << "R with psych and eRm is not installed (scripts/setup installs them)";
+    std::vector<Row> rows(300);
+    std::uint32_t state = 2024;
+    auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return ((state >> 8) + 0.5) / double(1u << 24);
+    };
+    for (Row& row : rows) {
+        const double ability = 2.4 * (uniform() + uniform() + uniform() - 1.5);
+        for (int task = 1; task <= TaskCount; ++task) {
+            const double difficulty = -2.2 + 4.4 * (task - 1) / (TaskCount - 1);
+            const bool right = uniform() < 1 / (1 + std::exp(difficulty - ability));
+            row.Answers[std::size_t(task - 1)] = right ? key.Entry(task) : WrongOption(key, task);
+            row.Times[std::size_t(task - 1)] = 5 + 40 * uniform();
+        }
+    }
+    WriteText(registerFile, RegisterText(rows, true, true));
+    const CommandResult r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" +
+                                 (temp / "stats").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const CommandResult rs = RunCommand("Rscript '" + std::string(HOKC_STATS_CHECK_R) + "' '" +
+                                            registerFile.string() + "' '" + keyFile.string() + "'",
+                                        temp.Path());
+    ASSERT_EQ(rs.Status, 0) << rs.Err;
+    const std::vector<std::string> lines = SplitLines(rs.Out);
+    ASSERT_GE(lines.size(), 3u) << rs.Out;
+    auto numbers = [](const std::string& line) {
+        std::vector<double> v;
+        std::istringstream in(line);
+        for (double d; in >> d;)
+            v.push_back(d);
+        return v;
+    };
+    const std::vector<double> drop = numbers(lines[1]), difficulty = numbers(lines[2]);
+    ASSERT_EQ(drop.size(), 60u);
+    ASSERT_EQ(difficulty.size(), 60u);
+
+    const RegisterContents contents = ReadRegister(ReadText(registerFile));
+    const ItemAnalysis a = AnalyseItems(All(contents), key);
+    EXPECT_NEAR(*a.KR20, numbers(lines[0]).at(0), 0.001);
+    const auto records = ParseCsv(ReadText(temp / "stats-items.csv").substr(3), ';');
+    const std::vector<std::string>& header = records.at(0);
+    auto value = [&](std::size_t item, const std::string& column) {
+        const auto at = std::find(header.begin(), header.end(), column) - header.begin();
+        std::string text = records.at(item + 1).at(std::size_t(at));
+        std::replace(text.begin(), text.end(), ',', '.');
+        return std::stod(text);
+    };
+    for (std::size_t i = 0; i < 60; ++i) {
+        SCOPED_TRACE("task " + std::to_string(i + 1));
+        EXPECT_NEAR(value(i, "kr20_if_deleted"), drop[i], 0.001);
+        EXPECT_NEAR(value(i, "rasch_logits"), difficulty[i], 0.05);
+    }
 }
 
 }  // namespace

@@ -420,7 +420,109 @@ std::string NormsHtml(const NormTable& table) {
     return s + "</table>\n";
 }
 
-std::string ItemCsv(const ItemAnalysis& a, const std::string& separator) {
+std::string RaschHtml(const std::optional<RaschModel>& model, const std::string& why) {
+    std::string s = "<h2>Калибровка: модель Раша</h2>\n";
+    if (!model)
+        return s + "<p class=\"few\">Калибровки нет: " + Escape(why) + ".</p>\n";
+    const RaschModel& m = *model;
+    s += "<p class=\"small\">Условный метод максимального правдоподобия по " +
+         RussianCount(m.Examinations, "завершённому обследованию", "завершённым обследованиям",
+                      "завершённым обследованиям") +
+         ", которым предъявлены все задания (" + std::to_string(m.Informative) +
+         " — с баллом не 0 и не максимальным). Трудности в логитах, их среднее 0; стандартные "
+         "ошибки — из информации условного правдоподобия; infit и outfit — средние квадраты "
+         "стандартизованных остатков (ожидается около 1; выше 1,3 — задание шумит, ниже 0,7 — "
+         "слишком предсказуемо). Трудности не зависят от того, кого обследовали, поэтому по общим "
+         "заданиям следующее издание банка можно поставить на ту же шкалу (сдвигом на разность "
+         "средних трудностей общих заданий)." +
+         (m.Converged ? std::string() : " Итерации не сошлись: числа приблизительны.") + "</p>\n";
+
+    // The test information curve.
+    const double w = 1040, h = 220, left = 44, top = 14, plotW = w - left - 10,
+                 plotH = h - top - 34;
+    double most = 1;
+    for (double t = -5; t <= 5; t += 0.1)
+        most = std::max(most, m.Information(t));
+    const double scaleTop = std::ceil(most / 2) * 2;
+    auto x = [&](double t) { return left + (t + 5) / 10 * plotW; };
+    auto y = [&](double v) { return top + plotH - v / scaleTop * plotH; };
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Svg(w) + "\" height=\"" + Svg(h) +
+         "\" viewBox=\"0 0 " + Svg(w) + " " + Svg(h) +
+         "\" role=\"img\" aria-label=\"Информационная функция теста\">\n";
+    for (double v = 0; v <= scaleTop + 1e-9; v += scaleTop / 4) {
+        s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(v)) +
+             "\" y2=\"" + Svg(y(v)) + "\" stroke=\"#e4e4e4\"/>\n<text x=\"" + Svg(left - 5) +
+             "\" y=\"" + Svg(y(v) + 4) + "\" font-size=\"11\" text-anchor=\"end\" fill=\"#555\">" +
+             Num(v, 1) + "</text>\n";
+    }
+    std::string points;
+    for (double t = -5; t <= 5 + 1e-9; t += 0.05)
+        points += Svg(x(t)) + "," + Svg(y(m.Information(t))) + " ";
+    s += "<polyline fill=\"none\" stroke=\"#2b5f8c\" stroke-width=\"2\" points=\"" + points +
+         "\"/>\n";
+    for (int t = -5; t <= 5; ++t) {
+        s += "<text x=\"" + Svg(x(t)) + "\" y=\"" + Svg(top + plotH + 16) +
+             "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#555\">" +
+             (t < 0 ? "−" + std::to_string(-t) : std::to_string(t)) + "</text>\n";
+    }
+    s += "<line x1=\"" + Svg(left) + "\" x2=\"" + Svg(left + plotW) + "\" y1=\"" + Svg(y(0)) +
+         "\" y2=\"" + Svg(y(0)) + "\" stroke=\"#222\"/>\n<text x=\"" + Svg(left + plotW / 2) +
+         "\" y=\"" + Svg(h - 2) +
+         "\" font-size=\"12\" text-anchor=\"middle\" fill=\"#333\">способность, логиты "
+         "(информация — 1 / SE² измерения на этом уровне)</text>\n</svg>\n";
+
+    s += "<table>\n<tr><th>№</th><th>Трудность, логиты</th><th>SE</th><th>Infit</th>"
+         "<th>Outfit</th></tr>\n";
+    for (int i = 0; i < TaskCount; ++i) {
+        const RaschItem& item = m.Items[std::size_t(i)];
+        s += std::string(i % 12 == 0 && i > 0 ? "<tr class=\"series\">" : "<tr>") + "<td>" +
+             std::to_string(i + 1) + "</td>";
+        if (!item.Estimated) {
+            s += "<td class=\"text\" colspan=\"4\">не оценивается: все ответили верно или все "
+                 "неверно</td></tr>\n";
+            continue;
+        }
+        s += "<td>" + Num(item.Difficulty, 2) + "</td><td>" + Num(item.SE, 2) + "</td><td>" +
+             Num(item.Infit, 2) + "</td><td>" + Num(item.Outfit, 2) + "</td></tr>\n";
+    }
+    s += "</table>\n<table>\n<tr><th>Балл</th><th>Мера, логиты</th><th>SE</th></tr>\n";
+    for (std::size_t r = 0; r < m.Measure.size(); ++r) {
+        s += "<tr><td>" + std::to_string(r) + "</td><td>" + Maybe(m.Measure[r], 2) + "</td><td>" +
+             Maybe(m.MeasureSE[r], 2) + "</td></tr>\n";
+    }
+    return s + "</table>\n";
+}
+
+std::string PersonsHtml(const std::vector<CheckedPerson>& persons, int examinations, bool withFit) {
+    std::string s =
+        "<h2>Проверки обследований</h2>\n<p class=\"small\">То, на что стоит посмотреть, а не "
+        "вывод: много ответов быстрее 2 с (от 10), длинные серии одного варианта (от 8 заданий "
+        "подряд, из них не меньше 4 неверных), рисунок ответов, необычный для такого балла (индекс "
+        "lz ниже −1,645 по трудностям заданий этого регистра).";
+    if (!withFit)
+        s += " Индекс lz не вычислялся: для него нужна калибровка (см. ниже).";
+    s += "</p>\n";
+    if (persons.empty()) {
+        return s + "<p>Ни в одном из " + std::to_string(examinations) +
+               " обследований нечего отметить.</p>\n";
+    }
+    s += "<table>\n<tr><th class=\"text\">Код</th><th class=\"text\">Начало</th><th>Балл</th>"
+         "<th>Быстрых ответов</th><th>Самая длинная серия</th><th>lz</th><th "
+         "class=\"text\">На что посмотреть</th></tr>\n";
+    for (const CheckedPerson& p : persons) {
+        std::string notes;
+        for (const std::string& note : p.Check.Notes)
+            notes += (notes.empty() ? "" : "; ") + Escape(note);
+        s += "<tr><td class=\"text\">" + Escape(p.Code) + "</td><td class=\"text\">" +
+             Escape(p.Start) + (p.Recovered ? " (прервано)" : "") + "</td><td>" +
+             std::to_string(p.Score) + "</td><td>" + std::to_string(p.Check.Fast) + "</td><td>" +
+             std::to_string(p.Check.LongestRun) + "</td><td>" + Maybe(p.Check.Lz, 2) +
+             "</td><td class=\"flag\">" + notes + "</td></tr>\n";
+    }
+    return s + "</table>\n";
+}
+
+std::string ItemCsv(const ItemAnalysis& a, const std::string& separator, const RaschModel* model) {
     std::string s = "\xEF\xBB\xBF";
     s += "item;key;n;p;r_corrected;kr20_if_deleted;not_answered;mean_seconds;median_seconds";
     for (int option = 1; option <= 8; ++option)
@@ -429,7 +531,7 @@ std::string ItemCsv(const ItemAnalysis& a, const std::string& separator) {
         const std::string o = std::to_string(option);
         s += ";rpb_" + o + ";upper_" + o + ";lower_" + o;
     }
-    s += ";flags\r\n";
+    s += ";rasch_logits;rasch_se;infit;outfit;flags\r\n";
     auto number = [&](const std::optional<double>& v, int decimals) {
         return v ? Num(*v, decimals, separator) : std::string();
     };
@@ -451,6 +553,13 @@ std::string ItemCsv(const ItemAnalysis& a, const std::string& separator) {
                  (given ? Num(o.Upper, 4, separator) : std::string()) + ";" +
                  (given ? Num(o.Lower, 4, separator) : std::string());
         }
+        const RaschItem* rasch = model && model->Items[std::size_t(item.Task - 1)].Estimated
+                                     ? &model->Items[std::size_t(item.Task - 1)]
+                                     : nullptr;
+        s += ";" + (rasch ? Num(rasch->Difficulty, 4, separator) : std::string()) + ";" +
+             (rasch ? Num(rasch->SE, 4, separator) : std::string()) + ";" +
+             (rasch ? Num(rasch->Infit, 4, separator) : std::string()) + ";" +
+             (rasch ? Num(rasch->Outfit, 4, separator) : std::string());
         std::string flags;
         for (const std::string& flag : item.Flags)
             flags += (flags.empty() ? "" : " | ") + flag;

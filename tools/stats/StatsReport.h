@@ -5,6 +5,8 @@
 
 #include "ItemAnalysis.h"
 #include "NormTable.h"
+#include "PersonChecks.h"
+#include "Rasch.h"
 
 namespace hokc {
 
@@ -24,8 +26,22 @@ std::string StatsHtml(const ItemAnalysis& analysis, const StatsSource& source);
 // The section of a local norm table just written (or why none was).
 std::string NormsHtml(const NormTable& table);
 
+// The calibration section: difficulties, their standard errors and fit, the test information
+// curve; or why there is none.
+std::string RaschHtml(const std::optional<RaschModel>& model, const std::string& why);
+
+// The person checks of the examinations that have something to look at.
+struct CheckedPerson {
+    std::string Code, Start;
+    int Score = 0;
+    bool Recovered = false;
+    PersonCheck Check;
+};
+std::string PersonsHtml(const std::vector<CheckedPerson>& persons, int examinations, bool withFit);
+
 // The per-item figures: UTF-8 with BOM, ';'-separated, one row per item, numbers with the given
 // decimal separator; empty where a figure needs more examinations.
-std::string ItemCsv(const ItemAnalysis& analysis, const std::string& decimalSeparator);
+std::string ItemCsv(const ItemAnalysis& analysis, const std::string& decimalSeparator,
+                    const RaschModel* model = nullptr);
 
 }  // namespace hokc

@@ -325,6 +325,22 @@ int main(int argc, char** argv) {
         hokc::AnalyseItems(rows, *key.Key, minExaminations, includeInterrupted);
     tell("analysed " + std::to_string(analysis.Examinations) + " examinations of edition " +
          edition);
+    std::string why;
+    const std::optional<hokc::RaschModel> rasch =
+        hokc::FitRasch(rows, *key.Key, std::max(minExaminations, 1), why);
+    std::vector<hokc::CheckedPerson> checked;
+    for (const hokc::RegisterExamination* row : rows) {
+        hokc::PersonCheck check = hokc::CheckPerson(*row, *key.Key, rasch ? &*rasch : nullptr);
+        if (check.Notes.empty())
+            continue;
+        int score = 0;
+        for (int i = 0; i < hokc::TaskCount; ++i)
+            score += row->Answers[std::size_t(i)] == key.Key->Entry(i + 1);
+        checked.push_back({row->Code, row->Start, score, row->Recovered, std::move(check)});
+    }
+    source.Sections += hokc::PersonsHtml(checked, analysis.Examinations, rasch.has_value());
+    source.Sections += hokc::RaschHtml(rasch, why);
+    tell("calibrated");
     const fs::path folder =
         registerPath.parent_path().empty() ? fs::path(".") : registerPath.parent_path();
     std::vector<hokc::ExportPerson> persons;
@@ -336,7 +352,6 @@ int main(int argc, char** argv) {
         std::vector<std::optional<int>> ages;
         for (const hokc::ExportPerson& person : persons)
             ages.push_back(person.AgeYears);
-        std::string why;
         table =
             hokc::ComputeNormTable(rows, ages, *key.Key, edition, date, why, includeInterrupted);
         if (!table)
@@ -364,7 +379,9 @@ int main(int argc, char** argv) {
     }
     if (!output.empty() &&
         (!files.Add(html, hokc::StatsHtml(analysis, source), error) ||
-         !files.Add(csv, hokc::ItemCsv(analysis, settings->DecimalSeparator()), error)))
+         !files.Add(
+             csv, hokc::ItemCsv(analysis, settings->DecimalSeparator(), rasch ? &*rasch : nullptr),
+             error)))
         return fail(error);
     if (!exportFile.empty() &&
         !files.Add(Utf8Path(exportFile),

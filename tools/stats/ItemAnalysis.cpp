@@ -95,43 +95,45 @@ ItemAnalysis AnalyseItems(const std::vector<const RegisterExamination*>& rows, c
     }
     const double count = a.Scored;
 
-    // The item figures of everyone shown the item: choices, times.
-    std::vector<std::uint32_t> times;
-    times.reserve(n);
-    for (int i = 0; i < TaskCount; ++i) {
-        ItemFigures& item = a.Items[std::size_t(i)];
-        times.clear();
-        double timeSum = 0;
-        int right = 0;
-        for (std::size_t r = 0; r < n; ++r) {
-            const RegisterExamination& row = *rows[r];
+    // The item figures of everyone shown the item: choices, times; one pass over the rows.
+    std::vector<std::vector<std::uint32_t>> times(TaskCount);
+    std::array<double, TaskCount> timeSum{};
+    std::array<int, TaskCount> rightCount{};
+    for (auto& t : times)
+        t.reserve(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        const RegisterExamination& row = *rows[r];
+        for (int i = 0; i < TaskCount; ++i) {
             if (!row.Presented(i))
                 continue;
             const int answer = row.Answers[std::size_t(i)];
-            item.Chosen[std::size_t(std::max(answer, 0))]++;
-            right += answer == keys[std::size_t(i)];
-            times.push_back(row.TimesMs[std::size_t(i)]);
-            timeSum += row.TimesMs[std::size_t(i)];
+            a.Items[std::size_t(i)].Chosen[std::size_t(std::max(answer, 0))]++;
+            rightCount[std::size_t(i)] += answer == keys[std::size_t(i)];
+            times[std::size_t(i)].push_back(row.TimesMs[std::size_t(i)]);
+            timeSum[std::size_t(i)] += row.TimesMs[std::size_t(i)];
         }
-        item.Presented = int(times.size());
+    }
+    for (int i = 0; i < TaskCount; ++i) {
+        ItemFigures& item = a.Items[std::size_t(i)];
+        std::vector<std::uint32_t>& t = times[std::size_t(i)];
+        item.Presented = int(t.size());
         if (item.Presented == 0)
             continue;
         const double shown = item.Presented;
-        item.Difficulty = right / shown;
+        item.Difficulty = rightCount[std::size_t(i)] / shown;
         item.NotAnswered = item.Chosen[0] / shown;
         for (std::size_t o = 0; o < item.Options.size(); ++o) {
             item.Options[o].Chosen = item.Chosen[o];
             item.Options[o].Share = item.Chosen[o] / shown;
         }
-        item.MeanTime = timeSum / shown / 1000;
-        const std::size_t mid = times.size() / 2;
-        std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(mid), times.end());
-        double median = times[mid];
-        if (times.size() % 2 == 0)
-            median =
-                (median + *std::max_element(times.begin(), times.begin() + std::ptrdiff_t(mid))) /
-                2;
+        item.MeanTime = timeSum[std::size_t(i)] / shown / 1000;
+        const std::size_t mid = t.size() / 2;
+        std::nth_element(t.begin(), t.begin() + std::ptrdiff_t(mid), t.end());
+        double median = t[mid];
+        if (t.size() % 2 == 0)
+            median = (median + *std::max_element(t.begin(), t.begin() + std::ptrdiff_t(mid))) / 2;
         item.MedianTime = median / 1000;
+        std::vector<std::uint32_t>().swap(t);
     }
     if (a.Scored == 0)
         return a;

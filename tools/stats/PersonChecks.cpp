@@ -29,6 +29,7 @@ PersonCheck CheckPerson(const std::array<std::int8_t, TaskCount>& answers,
                         const std::array<bool, TaskCount>& presented, const AnswerKey& key,
                         const RaschModel* model) {
     PersonCheck c;
+    const std::array<std::uint8_t, TaskCount> keys = key.Entries();
     int run = 0, runWrong = 0;
     for (int i = 0; i < TaskCount; ++i) {
         const int answer = answers[std::size_t(i)];
@@ -36,7 +37,7 @@ PersonCheck CheckPerson(const std::array<std::int8_t, TaskCount>& answers,
             ++c.Fast;
         const bool continues = answer != -1 && i > 0 && answers[std::size_t(i - 1)] == answer;
         run = answer == -1 ? 0 : continues ? run + 1 : 1;
-        const bool wrong = answer != -1 && answer != key.Entry(i + 1);
+        const bool wrong = answer != -1 && answer != keys[std::size_t(i)];
         runWrong = answer == -1 ? 0 : continues ? runWrong + wrong : int(wrong);
         if (run > c.LongestRun && runWrong >= std::min(LongRunWrongAtLeast, run)) {
             c.LongestRun = run;
@@ -64,25 +65,21 @@ PersonCheck CheckPerson(const std::array<std::int8_t, TaskCount>& answers,
     int r = 0;
     for (int i = 0; i < TaskCount; ++i) {
         if (model->Items[std::size_t(i)].Estimated)
-            r += answers[std::size_t(i)] == key.Entry(i + 1);
+            r += answers[std::size_t(i)] == keys[std::size_t(i)];
     }
     if (std::size_t(r) >= model->Measure.size() || !model->Measure[std::size_t(r)])
         return c;
-    const double theta = *model->Measure[std::size_t(r)];
-    double l0 = 0, expected = 0, variance = 0;
+    const std::size_t at = std::size_t(r);
+    double l0 = 0;
     for (int i = 0; i < TaskCount; ++i) {
         if (!model->Items[std::size_t(i)].Estimated)
             continue;
-        const double p = model->Probability(i, theta);
-        const bool x = answers[std::size_t(i)] == key.Entry(i + 1);
-        l0 += x ? std::log(p) : std::log(1 - p);
-        expected += p * std::log(p) + (1 - p) * std::log(1 - p);
-        const double logit = std::log(p / (1 - p));
-        variance += p * (1 - p) * logit * logit;
+        l0 += answers[std::size_t(i)] == keys[std::size_t(i)] ? model->LogRight[at][std::size_t(i)]
+                                                              : model->LogWrong[at][std::size_t(i)];
     }
-    if (variance <= 0)
+    if (model->LogLikelihoodVariance[at] <= 0)
         return c;
-    c.Lz = (l0 - expected) / std::sqrt(variance);
+    c.Lz = (l0 - model->LogLikelihoodMean[at]) / std::sqrt(model->LogLikelihoodVariance[at]);
     if (*c.Lz < MisfitBelow) {
         c.Notes.push_back("рисунок ответов необычен для такого балла (lz = " + Decimal(*c.Lz) +
                           "): стоит посмотреть, это не вывод");

@@ -170,6 +170,22 @@ std::optional<RaschModel> FitRasch(const std::vector<const RegisterExamination*>
         model.MeasureSE[std::size_t(r)] = 1 / std::sqrt(information);
     }
 
+    model.LogRight.assign(std::size_t(k) + 1, {});
+    model.LogWrong.assign(std::size_t(k) + 1, {});
+    model.LogLikelihoodMean.assign(std::size_t(k) + 1, 0.0);
+    model.LogLikelihoodVariance.assign(std::size_t(k) + 1, 0.0);
+    for (int r = 1; r < k; ++r) {
+        const std::size_t at = std::size_t(r);
+        for (int i : items) {
+            const double p = model.Probability(i, *model.Measure[at]);
+            const double right = std::log(p), wrong = std::log(1 - p);
+            model.LogRight[at][std::size_t(i)] = right;
+            model.LogWrong[at][std::size_t(i)] = wrong;
+            model.LogLikelihoodMean[at] += p * right + (1 - p) * wrong;
+            model.LogLikelihoodVariance[at] += p * (1 - p) * (right - wrong) * (right - wrong);
+        }
+    }
+
     // Fit: squared standardised residuals of the informative persons.
     std::vector<double> outfit(TaskCount, 0.0), squared(TaskCount, 0.0), variance(TaskCount, 0.0);
     for (const auto& x : matrix) {

@@ -28,6 +28,10 @@ struct RaschModel {
     // Per raw score over the estimated items: the person measure and its standard error
     // (nothing for the extreme scores, which have no finite estimate).
     std::vector<std::optional<double>> Measure, MeasureSE;
+    // Per raw score: log P and log (1 - P) of each item at the score's measure, and the mean and
+    // variance of the log-likelihood there (the person-fit index lz needs no more).
+    std::vector<std::array<double, TaskCount>> LogRight, LogWrong;
+    std::vector<double> LogLikelihoodMean, LogLikelihoodVariance;
 
     int EstimatedCount() const;
     // The probability of a right answer to item `index` at ability `theta`.

@@ -175,7 +175,8 @@ bool ParseMilliseconds(std::string_view text, std::uint32_t& ms) {
     return true;
 }
 
-RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options) {
+RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
+                      std::size_t sizeHint) {
     RegisterContents result;
     std::string_view record;
     RecordStream::Kind kind = stream.Next(record);
@@ -235,6 +236,9 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options) 
         if (result.UnreadableReasons.size() < kReasonsKept)
             result.UnreadableReasons.push_back("строка " + std::to_string(line) + ": " + why);
     };
+    // Rows of the program are about 1 KB; room for the rows of the whole file at once keeps the
+    // vector from moving them again and again.
+    result.Rows.reserve(std::min<std::size_t>(sizeHint / 600 + 16, std::size_t(1) << 22));
     std::vector<std::string> fields;
     std::size_t line = 1;  // the header's
     bool torn = false;
@@ -262,7 +266,9 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options) 
                                  std::to_string(header.size()));
             continue;
         }
-        RegisterExamination row;
+        // Read in place: a row is a few hundred bytes, and moving each one in costs as much as
+        // reading it.
+        RegisterExamination& row = result.Rows.emplace_back();
         row.Row = int(line - 1);
         std::string why;
         for (int task = 1; why.empty() && task <= TaskCount; ++task) {
@@ -276,6 +282,7 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options) 
                 why = "время задания " + std::to_string(task) + " «" + time.substr(0, 40) + "»";
         }
         if (!why.empty()) {
+            result.Rows.pop_back();
             unreadable(line, why);
             continue;
         }
@@ -283,14 +290,15 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options) 
         if (row.Edition.empty())
             row.Edition = "1";
         ++result.Editions[row.Edition];
-        if (options.Edition && row.Edition != *options.Edition)
+        if (options.Edition && row.Edition != *options.Edition) {
+            result.Rows.pop_back();
             continue;
+        }
         if (start)
             row.Start = fields[*start];
         if (code)
             row.Code = fields[*code];
         row.Recovered = status && fields[*status] == "recovered";
-        result.Rows.push_back(std::move(row));
     }
     if (torn) {
         result.Notes.push_back(
@@ -320,7 +328,7 @@ RegisterContents ReadRegister(std::string_view text, const RegisterReadOptions& 
         text.remove_prefix(n);
         return n;
     });
-    return Read(stream, options);
+    return Read(stream, options, text.size());
 }
 
 RegisterContents ReadRegisterFile(const std::filesystem::path& file,
@@ -342,7 +350,9 @@ RegisterContents ReadRegisterFile(const std::filesystem::path& file,
         }
         return std::size_t(in.gcount());
     });
-    RegisterContents result = Read(stream, options);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    RegisterContents result = Read(stream, options, ec ? 0 : std::size_t(size));
     if (failed) {
         result = RegisterContents{};
         result.Error = "cannot be read";

@@ -168,7 +168,12 @@ private:
         Text(kMargin, y, kContentWidth, 8, QStringLiteral("HOKC-Raven"), Font(9),
              Qt::AlignRight | Qt::AlignVCenter, kGrey);
         y += 8;
-        Text(kMargin, y, kContentWidth, 6, Q(f.Title), Font(10.5));
+        // The report's title line keeps its straight quotes; the page sets them as «».
+        QString title = Q(f.Title);
+        for (bool open = true; title.contains(QLatin1Char('"')); open = !open)
+            title.replace(title.indexOf(QLatin1Char('"')), 1,
+                          open ? QStringLiteral("«") : QStringLiteral("»"));
+        Text(kMargin, y, kContentWidth, 6, title, Font(10.5));
         y += 8;
         p.setPen(Pen(kInk, 0.3));
         p.drawLine(QPointF(Mm(kMargin), Mm(y)), QPointF(Mm(kMargin + kContentWidth), Mm(y)));
@@ -276,6 +281,18 @@ private:
         BandAndNorm(y, incomplete);
     }
 
+    // Small text wrapped to the page's width, below the last; y moves past it.
+    void Paragraph(double& y, const QString& text, const QColor& color) {
+        const QFont font = Font(7.5);
+        p.setFont(font);
+        p.setPen(color);
+        const QRectF room = MmRect(kMargin, y, kContentWidth, 20);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const QRectF used = p.boundingRect(room, flags, text);
+        p.drawText(room, flags, text);
+        y += used.height() / Mm(1) + 0.6;
+    }
+
     // The score's 90 % band and its place in the local norm, or why there is none.
     void BandAndNorm(double& y, bool incomplete) {
         QString band, norm;
@@ -319,11 +336,19 @@ private:
                        QStringLiteral(".");
             }
         }
-        Text(kMargin, y, kContentWidth, 4.5, band, Font(8), Qt::AlignLeft | Qt::AlignVCenter);
-        y += 4.5;
+        Paragraph(y, band, kInk);
         if (!norm.isEmpty())
-            Text(kMargin, y, kContentWidth, 4.5, norm, Font(8), Qt::AlignLeft | Qt::AlignVCenter);
-        y += 7;
+            Paragraph(y, norm, kInk);
+        if (!info.PersonNotes.empty()) {
+            QStringList notes;
+            for (const std::string& note : info.PersonNotes)
+                notes << Q(note);
+            Paragraph(y,
+                      QStringLiteral("Посмотреть: ") + notes.join(QStringLiteral("; ")) +
+                          QStringLiteral("."),
+                      kWrong);
+        }
+        y += 2;
     }
 
     // The plot's left edge and width, shared by both charts so their tasks line up.

@@ -47,6 +47,9 @@ struct SheetInfo {
     // The local norm, or the plain reason why there is none.
     std::optional<SheetNorm> Norm;
     std::string NoNormReason;
+    // What in the answers is worth a second look (very fast answers, long runs of one option,
+    // misfit), each a plain sentence; empty: nothing, or too little data to tell.
+    std::vector<std::string> PersonNotes;
 };
 
 // The page's coordinate system: A4 portrait in units of 1/300 inch, origin at the page's top-left

@@ -1,8 +1,11 @@
 #include "sheet/SheetFolderFigures.h"
 
+#include <cmath>
 #include <optional>
 
 #include "NormTable.h"
+#include "PersonChecks.h"
+#include "Rasch.h"
 #include "Reliability.h"
 #include "core/RussianCount.h"
 #include "results/ClientCards.h"
@@ -42,8 +45,33 @@ void AddFolderFigures(SheetInfo& info, const std::filesystem::path& folder,
     for (int i = 0; i < TaskCount; ++i)
         entries[std::size_t(i)] = std::uint8_t(figures.Tasks[std::size_t(i)].Key);
     const AnswerKey key(entries);
-    const EditionReliability reliability =
-        ReliabilityFromRegister(folder / "results.csv", edition, key);
+    const RegisterContents contents = ReadRegisterFile(folder / "results.csv", {edition});
+    std::vector<const RegisterExamination*> rows;
+    for (const RegisterExamination& row : contents.Rows)
+        rows.push_back(&row);
+    EditionReliability reliability;
+    if (!contents.Error.empty()) {
+        std::error_code ec;
+        reliability.Why = std::filesystem::exists(folder / "results.csv", ec)
+                              ? "регистр results.csv не прочитан (" + contents.Error + ")"
+                              : "в папке нет регистра results.csv";
+    } else {
+        reliability = ReliabilityOf(rows, key);
+    }
+
+    // The person checks, lz from the register's own difficulties where it has enough data.
+    std::string why;
+    const std::optional<RaschModel> model = FitRasch(rows, key, MinReliabilityExaminations, why);
+    std::array<std::int8_t, TaskCount> answers{};
+    std::array<std::uint32_t, TaskCount> times{};
+    std::array<bool, TaskCount> presented{};
+    for (int i = 0; i < TaskCount; ++i) {
+        const ReportTask& t = figures.Tasks[std::size_t(i)];
+        answers[std::size_t(i)] = std::int8_t(t.Answer);
+        times[std::size_t(i)] = std::uint32_t(std::lround(t.Time * 1000));
+        presented[std::size_t(i)] = t.Presented();
+    }
+    info.PersonNotes = CheckPerson(answers, times, presented, key, model ? &*model : nullptr).Notes;
     if (reliability.KR20) {
         info.Reliability = SheetReliability{*reliability.KR20, reliability.SEM,
                                             reliability.Complete, reliability.Date};

@@ -1,11 +1,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+#include <fstream>
 #include <numeric>
 #include <regex>
 
+#include "NormTable.h"
+#include "RegisterReader.h"
 #include "SheetTestSupport.h"
+#include "results/ClientCards.h"
 #include "results/ResultsFolder.h"
+#include "results/ResultsRegister.h"
 #include "sheet/ExaminationSheet.h"
 #include "sheet/ReportFigures.h"
 #include "tests/results/ResultsTestSupport.h"
@@ -62,6 +68,7 @@ protected:
 
     TempFolder temp;
     fs::path folder = temp / "HOKC-Raven";
+    AnswerKey key = TestKey();
     PatternRegionalSettings russian = PatternRegionalSettings::Russian();
 };
 
@@ -201,6 +208,83 @@ TEST_F(Sheet, AnyPaintDeviceGetsThePdfsPage) {
     }
     EXPECT_GT(inked, long(a.width()) * a.height() / 20);
     EXPECT_LT(differing, inked / 20) << "of " << inked << " inked blocks";
+}
+
+// In a folder whose register has enough complete examinations of the edition, with the
+// examinee's card and a norm table: the card line, the band around N общее and the local norm of
+// the examinee's age band, each with its source; without them, plain reasons.
+TEST_F(Sheet, BandNormAndCardFromTheFolder) {
+    const auto [report, lines] = Finished("T-1", false);
+    const ReportParse parse = ParseReport(lines);
+    ASSERT_TRUE(parse.Figures);
+    const int score = parse.Figures->RightCount();
+
+    // Before: one examination in the register, no card, no table.
+    ASSERT_EQ(WriteSheetBesideReport(report, lines, std::to_string(TestEdition)), "");
+    auto text = [&] {
+        return RunCommand("pdftotext -layout '" + SheetFile(report).string() + "' -", temp.Path())
+            .Out;
+    };
+    std::string page = text();
+    EXPECT_NE(page.find("Интервала нет: в регистре 1 завершённое обследование этого издания"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("Локальной нормы нет: в папке нет таблицы локальных норм"),
+              std::string::npos);
+    EXPECT_EQ(page.find("Карточка"), std::string::npos);
+
+    // 45 more complete examinations of spread scores, and one of another edition.
+    std::string rows;
+    for (int e = 0; e < 46; ++e) {
+        RegisterRow row;
+        row.Start = {2026, 3, 5 + e % 20, 10, 0, 0, 0};
+        row.Code = "S-" + std::to_string(e);
+        row.Edition = e == 45 ? TestEdition + 1 : TestEdition;
+        for (int task = 1; task <= TaskCount; ++task) {
+            const bool right = (task * 37 + e * 11) % 60 < 8 + e;
+            row.Tasks[std::size_t(task - 1)] = {
+                5.0 + task % 7, right ? int(key.Entry(task)) : WrongOption(key, task)};
+        }
+        rows += FormatRegisterRow(row, russian);
+    }
+    std::ofstream(folder / "results.csv", std::ios::app) << rows;
+    ClientCard card;
+    card.Code = "T-1";
+    card.BirthDate = "1991-10-02";
+    card.Sex = "ж";
+    card.Education = "высшее";
+    WriteText(folder / "clients.csv", ClientCardsHeader() + FormatClientCard(card));
+    const RegisterContents contents =
+        ReadRegisterFile(folder / "results.csv", {std::to_string(TestEdition)});
+    std::vector<const RegisterExamination*> all;
+    for (const RegisterExamination& row : contents.Rows)
+        all.push_back(&row);
+    std::string why;
+    const auto table = ComputeNormTable(all, std::vector<std::optional<int>>(all.size(), 34), key,
+                                        std::to_string(TestEdition), "2026-12-01", why);
+    ASSERT_TRUE(table) << why;
+    std::string error;
+    ASSERT_FALSE(WriteNewNormTable(folder, *table, NormTableCsv(*table, ","), error).empty());
+
+    ASSERT_EQ(WriteSheetBesideReport(report, lines, std::to_string(TestEdition)), "");
+    page = text();
+    EXPECT_NE(page.find("возраст 34 года 5 мес. · пол ж · образование: высшее"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("90 %-й интервал N общее: "), std::string::npos) << page;
+    EXPECT_NE(page.find("46 завершённых обследований этого издания в регистре папки"),
+              std::string::npos);
+    const NormGroup& band = *table->Group("30-39");
+    EXPECT_NE(page.find("процентильный ранг " +
+                        std::to_string(int(std::lround(band.Percentile[std::size_t(score)])))),
+              std::string::npos)
+        << page;
+    // Wrapped lines may break inside the table's name.
+    std::string joined = page;
+    std::erase(joined, '\n');
+    EXPECT_NE(joined.find("«30–39 лет», n = 46; таблица norms-e7-2026-12-01.csv от 01.12.2026"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("не норма теста"), std::string::npos);
 }
 
 TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {

@@ -11,6 +11,7 @@
 #include "Reliability.h"
 #include "StatsReport.h"
 #include "content/Content.h"
+#include "results/ClientCards.h"
 #include "results/Csv.h"
 #include "tests/core/ExaminationFixture.h"
 #include "tests/results/ResultsTestSupport.h"
@@ -613,6 +614,102 @@ TEST_F(Stats, AgreesWithRsPsychAndErm) {
         EXPECT_NEAR(value(i, "kr20_if_deleted"), drop[i], 0.001);
         EXPECT_NEAR(value(i, "rasch_logits"), difficulty[i], 0.05);
     }
+}
+
+// The upper and lower 27 % share examinees tied at the cut evenly, so reversing the rows changes
+// nothing; a wrong option is flagged only for a positive correlation beyond chance, so guessing on
+// a very hard item raises no flag on most of its options.
+TEST_F(Stats, GroupsAndDistractorFlagsDoNotDependOnRowOrderOrChance) {
+    std::vector<Row> rows = Simulated(key, 300, 99);
+    std::uint32_t state = 7;
+    for (Row& row : rows) {
+        state = state * 1664525u + 1013904223u;
+        row.Answers[59] = int((state >> 8) % 8) + 1;  // task 60: everybody guesses
+    }
+    const RegisterContents forward = ReadRegister(RegisterText(rows, true, true));
+    std::reverse(rows.begin(), rows.end());
+    const RegisterContents backward = ReadRegister(RegisterText(rows, true, true));
+    const ItemAnalysis a = AnalyseItems(All(forward), key);
+    const ItemAnalysis b = AnalyseItems(All(backward), key);
+    for (int i = 0; i < TaskCount; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(a.Items[std::size_t(i)].Flags, b.Items[std::size_t(i)].Flags);
+        for (std::size_t o = 0; o < 9; ++o) {
+            EXPECT_NEAR(a.Items[std::size_t(i)].Options[o].Upper,
+                        b.Items[std::size_t(i)].Options[o].Upper, 1e-12);
+            EXPECT_NEAR(a.Items[std::size_t(i)].Options[o].Lower,
+                        b.Items[std::size_t(i)].Options[o].Lower, 1e-12);
+        }
+    }
+    // The groups are 27 % of the examinations each, ties shared: the key's shares of task 1 add
+    // up over the options to 1.
+    double upper = 0;
+    for (const OptionFigures& o : a.Items[0].Options)
+        upper += o.Upper;
+    EXPECT_NEAR(upper, 1, 1e-12);
+    const auto& last = a.Items[59].Flags;
+    EXPECT_LE(
+        std::count_if(last.begin(), last.end(),
+                      [](const std::string& f) { return f.find("выбирают сильные") != f.npos; }),
+        1)
+        << ::testing::PrintToString(last);
+    // A flag agrees with its figure as printed: r of a flagged item prints below 0,20.
+    for (const ItemFigures& item : a.Items) {
+        const bool low = std::find(item.Flags.begin(), item.Flags.end(),
+                                   "слабо различает (r < 0,20)") != item.Flags.end();
+        if (item.Discrimination) {
+            EXPECT_EQ(low, AsPrinted(*item.Discrimination, 2) < 0.20) << item.Task;
+        }
+    }
+}
+
+// The scored matrix for R and SPSS, and a norm table written through the tool: a second one of
+// the same day is a new file, the first unchanged.
+TEST_F(Stats, ExportAndNormsThroughTheTool) {
+    std::vector<Row> rows = Simulated(key, 40, 21, 10);
+    rows[0].Answers[59] = -1;  // interrupted: task 60 never shown
+    rows[0].Times[59] = 0;
+    rows[1].Answers[10] = -1;  // shown, not answered
+    WriteText(registerFile, RegisterText(rows, true, true));
+    ClientCard card;
+    card.Code = "C-2";
+    card.BirthDate = "1990-03-05";
+    card.Sex = "м";
+    WriteText(temp / "clients.csv", ClientCardsHeader() + FormatClientCard(card));
+    const fs::path matrix = temp / "matrix.csv";
+    CommandResult r = Tool(KeyOption() + " --norms --date 2026-12-15 --export '" + matrix.string() +
+                           "' '" + registerFile.string() + "' -o '" + (temp / "s").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto records = ParseCsv(ReadText(matrix).substr(3), ';');
+    ASSERT_EQ(records.size(), 41u);
+    const std::vector<std::string>& header = records[0];
+    EXPECT_EQ(
+        std::vector<std::string>(header.begin(), header.begin() + 7),
+        (std::vector<std::string>{"code", "date", "age", "sex", "edition", "status", "item_1"}));
+    auto at = [&](const std::string& column) {
+        return std::size_t(std::find(header.begin(), header.end(), column) - header.begin());
+    };
+    EXPECT_EQ(records[1][at("status")], "recovered");
+    EXPECT_EQ(records[1][at("item_60")], "NA");
+    EXPECT_EQ(records[1][at("time_60")], "NA");
+    EXPECT_EQ(records[2][at("item_11")], "");
+    EXPECT_EQ(records[2][at("age")], "36");
+    EXPECT_EQ(records[2][at("sex")], "м");
+    EXPECT_EQ(records[3][at("age")], "");
+    EXPECT_EQ(records[3][at("item_1")], rows[2].Answers[0] == key.Entry(1) ? "1" : "0");
+
+    const fs::path table = temp / "norms-e1-2026-12-15.csv";
+    ASSERT_TRUE(fs::exists(table));
+    const std::string first = ReadText(table);
+    EXPECT_NE(ReadText(temp / "s.html").find("Локальные нормы этой папки"), std::string::npos);
+    r = Tool(KeyOption() + " --norms --date 2026-12-15 '" + registerFile.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(temp / "norms-e1-2026-12-15-2.csv"));
+    EXPECT_EQ(ReadText(table), first);
+    std::string error;
+    const auto newest = NewestNormTable(temp.Path(), "1", error);
+    ASSERT_TRUE(newest) << error;
+    EXPECT_EQ(newest->Group("all")->Examinations, 36);  // four interrupted left out
 }
 
 }  // namespace

@@ -427,7 +427,7 @@ TEST_F(Stats, BadInputIsRefusedWithTheReasonAndNothingWritten) {
                                  registerFile.string() + "' -o '" + (temp / "p").string() + "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
     const std::string html = ReadText(temp / "p.html");
-    EXPECT_LT(html.find("из 8 строк не прочитано 5"), html.find("<h2>"));
+    EXPECT_LT(html.find("не прочитано строк — 5 из 8"), html.find("<h2>"));
 }
 
 // Rows of the built-in key's edition need no key; rows of another need one; the register itself

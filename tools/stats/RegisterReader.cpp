@@ -262,8 +262,8 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
         }
         const std::size_t count = SplitFields(record, fields);
         if (count < header.size()) {
-            unreadable(line, "в ней " + std::to_string(count) + " полей из " +
-                                 std::to_string(header.size()));
+            unreadable(line, "в ней " + RussianCount((long long)count, "поле", "поля", "полей") +
+                                 " из " + std::to_string(header.size()));
             continue;
         }
         // Read in place: a row is a few hundred bytes, and moving each one in costs as much as

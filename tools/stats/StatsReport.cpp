@@ -503,8 +503,9 @@ std::string PersonsHtml(const std::vector<CheckedPerson>& persons, int examinati
         s += " Индекс lz не вычислялся: для него нужна калибровка (см. ниже).";
     s += "</p>\n";
     if (persons.empty()) {
-        return s + "<p>Ни в одном из " + std::to_string(examinations) +
-               " обследований нечего отметить.</p>\n";
+        return s + "<p>Ни в одном из " +
+               RussianCount(examinations, "обследования", "обследований", "обследований") +
+               " нечего отметить.</p>\n";
     }
     s += "<table>\n<tr><th class=\"text\">Код</th><th class=\"text\">Начало</th><th>Балл</th>"
          "<th>Быстрых ответов</th><th>Самая длинная серия</th><th>lz</th><th "

@@ -296,9 +296,8 @@ int main(int argc, char** argv) {
     if (contents.Unreadable * 2 > contents.DataRows) {
         source.Extra =
             "<p class=\"note\"><strong>Регистр прочитан не полностью (--partial): "
-            "из " +
-            std::to_string(contents.DataRows) + " строк не прочитано " +
-            std::to_string(contents.Unreadable) +
+            "не прочитано строк — " +
+            std::to_string(contents.Unreadable) + " из " + std::to_string(contents.DataRows) +
             ". Числа ниже описывают только прочитанные строки.</strong></p>\n";
     }
     std::vector<const hokc::RegisterExamination*> rows;

@@ -57,7 +57,7 @@ p.source { color: #555; margin-top: 0; }
 table { border-collapse: collapse; font-size: 13px; }
 th, td { border: 1px solid #ccc; padding: 3px 6px; text-align: right; }
 th { background: #f0f0f0; }
-td.text, th.text { text-align: left; }
+td.text, th.text { text-align: left; white-space: nowrap; }
 td.key { font-weight: bold; background: #e3ecf5; }
 td.flag { text-align: left; color: #8a1f11; }
 tr.series td { border-top: 2px solid #888; }
@@ -498,7 +498,7 @@ std::string PersonsHtml(const std::vector<CheckedPerson>& persons, int examinati
         "<h2>Проверки обследований</h2>\n<p class=\"small\">То, на что стоит посмотреть, а не "
         "вывод: много ответов быстрее 2 с (от 10), длинные серии одного варианта (от 8 заданий "
         "подряд, из них не меньше 4 неверных), рисунок ответов, необычный для такого балла (индекс "
-        "lz ниже −1,645 по трудностям заданий этого регистра).";
+        "lz ниже −2,33 по трудностям заданий этого регистра).";
     if (!withFit)
         s += " Индекс lz не вычислялся: для него нужна калибровка (см. ниже).";
     s += "</p>\n";

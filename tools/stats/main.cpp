@@ -1,7 +1,7 @@
 // raven-stats: item analysis of the results register (results.csv).
 
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +17,7 @@
 #include "StatsReport.h"
 #include "content/Content.h"
 #include "core/RussianCount.h"
+#include "platform/SystemClock.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ClientCards.h"
 #include "results/ResultsFolder.h"
@@ -137,15 +138,9 @@ private:
 };
 
 std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const hokc::LocalDateTime now = hokc::CreateSystemClock()->Now().Local;
     char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.Year, now.Month, now.Day);
     return text;
 }
 

@@ -96,7 +96,7 @@ void HtmlAndCsv(benchmark::State& state) {
     const RegisterContents contents = ReadRegister(Register());
     const ItemAnalysis analysis = AnalyseItems(All(contents), BenchKey());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(StatsHtml(analysis, {"results.csv", "1", "ключ", {}}));
+        benchmark::DoNotOptimize(StatsHtml(analysis, {"results.csv", "1", "ключ", {}, {}, {}}));
         benchmark::DoNotOptimize(ItemCsv(analysis, ","));
     }
 }
@@ -109,7 +109,7 @@ void WholeAnalysisOfTenThousandRows(benchmark::State& state) {
     for (auto _ : state) {
         const RegisterContents contents = ReadRegister(text);
         const ItemAnalysis analysis = AnalyseItems(All(contents), key);
-        benchmark::DoNotOptimize(StatsHtml(analysis, {"results.csv", "1", "ключ", {}}));
+        benchmark::DoNotOptimize(StatsHtml(analysis, {"results.csv", "1", "ключ", {}, {}, {}}));
         benchmark::DoNotOptimize(ItemCsv(analysis, ","));
     }
 }

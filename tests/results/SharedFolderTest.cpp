@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "ResultsTestSupport.h"
+#include "results/ClientCards.h"
 #include "results/Csv.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsRegister.h"
@@ -120,6 +121,71 @@ TEST_F(SharedFolder, RecoveryLeavesAnotherProgramsRunningExaminationAlone) {
     EXPECT_EQ(SplitLines(ReadText(report)).size(), 67u);
     EXPECT_TRUE(FilesIn(folder, ".journal").empty());
     EXPECT_EQ(ParseCsv(ReadText(folder / "results.csv"), ';').size(), 2u);
+}
+
+// Four desks save at once, each its own new cards and, every time, its own field of one shared
+// card and the notes of that card that all of them change: no card and no field is lost, and the
+// file stays whole.
+TEST_F(SharedFolder, DesksSavingClientCardsAtOnceLoseNothing) {
+    constexpr int kDesks = 4;
+    constexpr int kSaves = 8;
+    constexpr ClientCardField kOwnField[kDesks] = {
+        ClientCardField::Name, ClientCardField::Education, ClientCardField::Examiner,
+        ClientCardField::Referral};
+    fs::create_directories(folder);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int desk = 0; desk < kDesks; ++desk) {
+        children.push_back(Fork([&] {
+            close(start[1]);
+            char go = 0;
+            if (read(start[0], &go, 1) != 0)
+                _exit(3);
+            const auto files = CreateSystemDurableFiles();
+            ClientCard before;
+            before.Code = "S";
+            for (int i = 0; i < kSaves; ++i) {
+                ClientCard after = before;
+                FieldOf(after, kOwnField[desk]) =
+                    "desk " + std::to_string(desk) + "-" + std::to_string(i);
+                after.Notes = "notes " + std::to_string(desk) + "-" + std::to_string(i);
+                ClientCard own;
+                own.Code = "D" + std::to_string(desk) + "-" + std::to_string(i);
+                ClientCard ownAfter = own;
+                ownAfter.Name = "desk " + std::to_string(desk);
+                const ClientCardEdit edits[] = {{before, after}, {own, ownAfter}};
+                const ClientCardsSave save = SaveClientCards(*files, folder, edits);
+                if (!save.Ok || !save.SetAside.empty())
+                    _exit(2);
+                before = after;
+            }
+        }));
+    }
+    close(start[0]);
+    close(start[1]);  // every desk starts now
+    for (pid_t child : children)
+        EXPECT_EQ(ExitCode(child), 0);
+
+    const ClientCardsFile file = ReadClientCards(folder / "clients.csv");
+    EXPECT_TRUE(file.Problems.empty());
+    ASSERT_EQ(file.Cards.size(), 1u + kDesks * kSaves);
+    for (int desk = 0; desk < kDesks; ++desk) {
+        for (int i = 0; i < kSaves; ++i) {
+            const std::string code = "D" + std::to_string(desk) + "-" + std::to_string(i);
+            ASSERT_NE(file.Find(code), nullptr) << code;
+            EXPECT_EQ(file.Find(code)->Name, "desk " + std::to_string(desk));
+        }
+    }
+    const ClientCard* shared = file.Find("S");
+    ASSERT_NE(shared, nullptr);
+    for (int desk = 0; desk < kDesks; ++desk) {
+        EXPECT_EQ(FieldOf(*shared, kOwnField[desk]),
+                  "desk " + std::to_string(desk) + "-" + std::to_string(kSaves - 1));
+    }
+    EXPECT_TRUE(shared->Notes.starts_with("notes ")) << shared->Notes;
+    EXPECT_FALSE(fs::exists(folder / "clients.csv.new"));
+    EXPECT_FALSE(fs::exists(folder / "clients.csv.damaged"));
 }
 
 }  // namespace

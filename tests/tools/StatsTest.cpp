@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "ItemAnalysis.h"
+#include "NormTable.h"
 #include "RegisterReader.h"
+#include "Reliability.h"
 #include "StatsReport.h"
 #include "content/Content.h"
+#include "results/ClientCards.h"
 #include "results/Csv.h"
 #include "tests/core/ExaminationFixture.h"
 #include "tests/results/ResultsTestSupport.h"
@@ -80,6 +83,28 @@ std::vector<Row> SixExaminees(const AnswerKey& key) {
     return rows;
 }
 
+// n simulated examinees of spread ability; every `recoveredEvery`-th row recovered.
+std::vector<Row> Simulated(const AnswerKey& key, std::size_t n, std::uint32_t seed,
+                           std::size_t recoveredEvery = 0) {
+    std::vector<Row> rows(n);
+    auto next = [&seed](std::uint32_t m) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % m;
+    };
+    for (std::size_t e = 0; e < n; ++e) {
+        const int ability = int(next(60));
+        for (int task = 1; task <= TaskCount; ++task) {
+            const std::size_t i = std::size_t(task - 1);
+            rows[e].Answers[i] = int(next(60)) + ability > task
+                                     ? key.Entry(task)
+                                     : int(next(std::uint32_t(OptionCount(task)))) + 1;
+            rows[e].Times[i] = 1 + double(next(60'000)) / 1000.0;
+        }
+        rows[e].Recovered = recoveredEvery > 0 && e % recoveredEvery == 0;
+    }
+    return rows;
+}
+
 std::vector<const RegisterExamination*> All(const RegisterContents& contents) {
     std::vector<const RegisterExamination*> rows;
     for (const RegisterExamination& row : contents.Rows)
@@ -116,9 +141,9 @@ TEST_F(Stats, SixExamineesByHand) {
     ASSERT_EQ(contents.Rows.size(), 6u);
     const ItemAnalysis a = AnalyseItems(All(contents), key, 2);
     EXPECT_EQ(a.Examinations, 6);
-    EXPECT_DOUBLE_EQ(a.Mean, 35);
-    EXPECT_NEAR(a.SD, std::sqrt(1750.0 / 5), 1e-12);
-    EXPECT_DOUBLE_EQ(a.Median, 35);
+    EXPECT_DOUBLE_EQ(*a.Mean, 35);
+    EXPECT_NEAR(*a.SD, std::sqrt(1750.0 / 5), 1e-12);
+    EXPECT_DOUBLE_EQ(*a.Median, 35);
     EXPECT_EQ(a.Lowest, 10);
     EXPECT_EQ(a.Highest, 60);
     ASSERT_TRUE(a.KR20);
@@ -128,19 +153,19 @@ TEST_F(Stats, SixExamineesByHand) {
     EXPECT_NEAR(a.PercentileRank[40], 100 * 3.5 / 6, 1e-12);
 
     const ItemFigures& first = a.Items[0];
-    EXPECT_DOUBLE_EQ(first.Difficulty, 1);
+    EXPECT_DOUBLE_EQ(*first.Difficulty, 1);
     EXPECT_FALSE(first.Discrimination) << "no variance, no correlation";
     ASSERT_FALSE(first.Flags.empty());
     EXPECT_EQ(first.Flags.front(), "слишком лёгкое (p > 0,95)");
     const ItemFigures& eleventh = a.Items[10];
-    EXPECT_DOUBLE_EQ(eleventh.Difficulty, 5.0 / 6);
+    EXPECT_DOUBLE_EQ(*eleventh.Difficulty, 5.0 / 6);
     ASSERT_TRUE(eleventh.Discrimination);
     EXPECT_NEAR(*eleventh.Discrimination, 0.6419, 5e-5);
-    EXPECT_DOUBLE_EQ(eleventh.NotAnswered, 1.0 / 6);  // odd, wrong for the first examinee only
-    EXPECT_DOUBLE_EQ(eleventh.MeanTime, 13.5);
-    EXPECT_DOUBLE_EQ(eleventh.MedianTime, 13.5);
+    EXPECT_DOUBLE_EQ(*eleventh.NotAnswered, 1.0 / 6);  // odd, wrong for the first examinee only
+    EXPECT_DOUBLE_EQ(*eleventh.MeanTime, 13.5);
+    EXPECT_DOUBLE_EQ(*eleventh.MedianTime, 13.5);
     const ItemFigures& last = a.Items[59];
-    EXPECT_DOUBLE_EQ(last.Difficulty, 1.0 / 6);
+    EXPECT_DOUBLE_EQ(*last.Difficulty, 1.0 / 6);
     EXPECT_EQ(last.Chosen[std::size_t(WrongOption(key, 60))], 5);
     EXPECT_EQ(last.Chosen[std::size_t(key.Entry(60))], 1);
     // Six of the eight options were chosen by nobody.
@@ -154,7 +179,7 @@ TEST_F(Stats, SixExamineesByHand) {
     EXPECT_FALSE(few.SEM);
     EXPECT_FALSE(few.Items[10].Discrimination);
     EXPECT_TRUE(few.Items[0].Flags.empty());
-    const std::string html = StatsHtml(few, {"results.csv", "1", "ключ", {}});
+    const std::string html = StatsHtml(few, {"results.csv", "1", "ключ", {}, {}, {}});
     EXPECT_NE(html.find("обследований слишком мало (6, нужно не меньше 30)"), std::string::npos);
     EXPECT_EQ(html.find("0,983"), std::string::npos);
 }
@@ -184,7 +209,8 @@ TEST_F(Stats, OrderAndDistractorFlags) {
     };
     EXPECT_TRUE(has(3, "не по порядку: легче задания 2"));
     EXPECT_FALSE(has(13, "не по порядку")) << "a series starts afresh";
-    EXPECT_TRUE(has(30, "сильные чаще выбирают вариант " + std::to_string(WrongOption(key, 30))));
+    EXPECT_TRUE(
+        has(30, "неверный вариант " + std::to_string(WrongOption(key, 30)) + " выбирают сильные"));
     EXPECT_TRUE(has(30, "слабо различает"));
     EXPECT_TRUE(has(3, "слишком лёгкое"));
 }
@@ -209,6 +235,13 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
             rows[e].Times[i] = double(next(90'000)) / 1000.0;
         }
         rows[e].Recovered = e % 17 == 0;
+        // Interrupted ones never reach the last series; a few complete ones skip a task.
+        for (int task = 1; task <= TaskCount; ++task) {
+            if ((rows[e].Recovered && task > 48) || (e % 7 == 3 && task == 20 + int(e % 11))) {
+                rows[e].Answers[std::size_t(task - 1)] = -1;
+                rows[e].Times[std::size_t(task - 1)] = 0;
+            }
+        }
     }
     WriteText(registerFile, RegisterText(rows, true, true));
     const CommandResult r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" +
@@ -253,9 +286,9 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
     }
     const RegisterContents contents = ReadRegister(ReadText(registerFile));
     const ItemAnalysis a = AnalyseItems(All(contents), key);
-    EXPECT_NEAR(a.Mean, expected[QLatin1String("mean")].toDouble(), 1e-9);
-    EXPECT_NEAR(a.SD, expected[QLatin1String("sd")].toDouble(), 1e-9);
-    EXPECT_NEAR(a.Median, expected[QLatin1String("median")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.Mean, expected[QLatin1String("mean")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.SD, expected[QLatin1String("sd")].toDouble(), 1e-9);
+    EXPECT_NEAR(*a.Median, expected[QLatin1String("median")].toDouble(), 1e-9);
     EXPECT_NEAR(*a.KR20, expected[QLatin1String("kr20")].toDouble(), 1e-9);
     EXPECT_NEAR(*a.SEM, expected[QLatin1String("sem")].toDouble(), 1e-9);
     EXPECT_EQ(a.Recovered, 5);
@@ -264,7 +297,7 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
     std::snprintf(kr20, sizeof kr20, "%.3f", *a.KR20);
     std::replace(kr20, kr20 + std::strlen(kr20), '.', ',');
     EXPECT_NE(html.find(std::string("<td>") + kr20 + "</td>"), std::string::npos);
-    EXPECT_NE(html.find("восстановлено по журналу: 5"), std::string::npos);
+    EXPECT_NE(html.find("прервано и завершено по журналу: 5"), std::string::npos);
 
     // Well-formed, and nothing that runs.
     QXmlStreamReader xml(QByteArray::fromStdString(html));
@@ -277,7 +310,7 @@ TEST_F(Stats, AgreesWithAnIndependentComputation) {
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
                                  << xml.lineNumber();
-    EXPECT_EQ(svgs, 3);
+    EXPECT_EQ(svgs, 4);  // scores, p, r, the test information curve
 }
 
 // Registers as the program has written them: old and new columns, either decimal separator, a
@@ -331,22 +364,70 @@ TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
     EXPECT_NE(html.find("Не учтено строк издания 2: 1"), std::string::npos);
     EXPECT_NE(html.find("<td>Обследований</td><td>6</td>"), std::string::npos);
     EXPECT_TRUE(fs::exists(temp / "out-items.csv"));
+}
 
-    // An empty register: a report that says so; no register at all: refused.
-    WriteText(registerFile, RegisterText({}, true, true));
-    r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "empty").string() +
-             "'");
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(ReadText(temp / "empty.html").find("нет ни одного обследования"), std::string::npos);
-    for (const std::string& text : {std::string(), std::string("a;b;c\r\n1;2;3\r\n")}) {
-        WriteText(registerFile, text);
-        r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" + (temp / "bad").string() +
-                 "'");
-        EXPECT_EQ(r.Status, 2);
-        EXPECT_FALSE(fs::exists(temp / "bad.html"));
-        EXPECT_NE(r.Err.find(text.empty() ? "empty" : "lacks the columns"), std::string::npos)
-            << r.Err;
+// Every bad input and every failure to write: status 2, the reason, and nothing written.
+TEST_F(Stats, BadInputIsRefusedWithTheReasonAndNothingWritten) {
+    const std::string good = RegisterText(Simulated(key, 40, 5), true, true);
+    std::string mostlyBad = RegisterText(Simulated(key, 3, 5), true, true);
+    for (int i = 0; i < 5; ++i)
+        mostlyBad += "2026-03-05T09:00:00;X;Y;1\r\n";
+    const fs::path readOnly = temp / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
+    const bool rootWritesAnyway = ::access(readOnly.c_str(), W_OK) == 0;
+    const struct {
+        const char* What;
+        std::string Register;  // the text of results.csv
+        std::string Options;
+        fs::path Out;
+        const char* Message;
+    } cases[] = {
+        {"empty file", "", "", temp / "out", "empty"},
+        {"not a register", "a;b;c\r\n1;2;3\r\n", "", temp / "out", "lacks the columns"},
+        {"header only", RegisterText({}, true, true), "", temp / "out", "holds no examinations"},
+        {"one line of 3 MB", std::string(3 << 20, 'x'), "", temp / "out", "longer than 1 MB"},
+        {"most rows unreadable", mostlyBad, "", temp / "out", "5 of 8 rows cannot be read"},
+        {"no rows of the edition", good, "--edition 9 --key '" + keyFile.string() + "'",
+         temp / "out", "no readable examination of item bank edition 9"},
+        {"a folder that is not there", good, KeyOption(), temp / "gone" / "out", "does not exist"},
+        {"a folder that cannot be written", good, KeyOption(), readOnly / "out",
+         "cannot be written"},
+        {"an export into a missing folder", good,
+         KeyOption() + " --export '" + (temp / "gone" / "m.csv").string() + "'", temp / "out",
+         "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (rootWritesAnyway && c.Out.parent_path() == readOnly)
+            continue;
+        WriteText(registerFile, c.Register);
+        const CommandResult r = Tool((c.Options.empty() ? KeyOption() : c.Options) + " '" +
+                                     registerFile.string() + "' -o '" + c.Out.string() + "'");
+        EXPECT_EQ(r.Status, 2) << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        std::vector<std::string> written;
+        for (const fs::path& folder : {temp.Path(), readOnly}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                if (name != "results.csv" && name != "key.txt" && name != "read-only" &&
+                    !name.starts_with("command."))
+                    written.push_back(name);
+            }
+        }
+        EXPECT_TRUE(written.empty()) << written.front();
     }
+    fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::replace);
+
+    // With --partial the readable rows are analysed, and the report says at its top how many
+    // rows were left out.
+    WriteText(registerFile, mostlyBad);
+    const CommandResult r = Tool("--partial --min-examinations 2 " + KeyOption() + " '" +
+                                 registerFile.string() + "' -o '" + (temp / "p").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string html = ReadText(temp / "p.html");
+    EXPECT_LT(html.find("не прочитано строк — 5 из 8"), html.find("<h2>"));
 }
 
 // Rows of the built-in key's edition need no key; rows of another need one; the register itself
@@ -381,6 +462,254 @@ TEST_F(Stats, TheBuiltInKeyServesItsOwnEditionOnly) {
     r = Tool("--help");
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(r.Out.find("usage: raven-stats"), std::string::npos);
+}
+
+// The reliability behind a score's band counts complete examinations only, and says plainly why
+// there is none.
+TEST_F(Stats, ReliabilityOfAnEditionFromItsRegister) {
+    const struct {
+        std::size_t Rows;
+        std::size_t RecoveredEvery;
+        const char* Why;
+    } cases[] = {
+        {40, 0, ""},
+        {33, 8, "в регистре 28 завершённых обследований этого издания"},
+        {22, 0, "в регистре 22 завершённых обследования этого издания"},
+        {0, 0, "в регистре 0 завершённых обследований"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rows);
+        WriteText(registerFile,
+                  RegisterText(Simulated(key, c.Rows, 7, c.RecoveredEvery), true, true));
+        const EditionReliability r = ReliabilityFromRegister(registerFile, "1", key);
+        EXPECT_EQ(r.KR20.has_value(), std::string(c.Why).empty());
+        EXPECT_NE(r.Why.find(c.Why), std::string::npos) << r.Why;
+        if (r.KR20) {
+            EXPECT_EQ(r.Complete, int(c.Rows));
+            EXPECT_EQ(r.Date, "2026-03-05");
+            EXPECT_GT(*r.KR20, 0.8);
+            EXPECT_GT(r.SEM, 1.0);
+        }
+    }
+    EXPECT_NE(ReliabilityFromRegister(temp / "none.csv", "1", key).Why.find("нет регистра"),
+              std::string::npos);
+}
+
+// A norm table: percentile ranks within their bands, age bands under 30 kept but not used, a new
+// table of the same day a new file, the newest found by date and number.
+TEST_F(Stats, NormTablesAreNewFilesAndTheNewestIsUsed) {
+    const std::vector<Row> simulated = Simulated(key, 60, 11, 10);
+    const RegisterContents contents = ReadRegister(RegisterText(simulated, true, true));
+    std::vector<std::optional<int>> ages;
+    for (std::size_t r = 0; r < contents.Rows.size(); ++r)
+        ages.push_back(r % 2 && r < 50 ? std::optional<int>(25)
+                       : r % 4 == 0    ? std::nullopt
+                                       : std::optional<int>(45));
+    std::string why;
+    const std::optional<NormTable> table =
+        ComputeNormTable(All(contents), ages, key, "1", "2026-12-15", why);
+    ASSERT_TRUE(table) << why;
+    const NormGroup& all = *table->Group("all");
+    EXPECT_EQ(all.Examinations, 54);  // six recovered left out
+    EXPECT_TRUE(all.Usable());
+    EXPECT_EQ(table->Group("20-29")->Examinations, 25);
+    EXPECT_FALSE(table->Group("20-29")->Usable());
+    for (int s = 0; s <= TaskCount; ++s) {
+        const std::size_t i = std::size_t(s);
+        EXPECT_LE(all.Low[i], all.Percentile[i] + 1e-9);
+        EXPECT_GE(all.High[i], all.Percentile[i] - 1e-9);
+        if (s > 0) {
+            EXPECT_GE(all.Percentile[i], all.Percentile[i - 1]);
+        }
+    }
+    // An examinee of a band under 30 is compared with everybody.
+    const std::optional<NormLookup> found = LookUpNorm(*table, 30, 25);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Group, "all");
+    EXPECT_DOUBLE_EQ(found->Percentile, all.Percentile[30]);
+
+    const fs::path folder = temp / "folder";
+    fs::create_directory(folder);
+    std::string error;
+    EXPECT_FALSE(NewestNormTable(folder, "1", error));
+    const std::string csv = NormTableCsv(*table, ",");
+    const fs::path first = WriteNewNormTable(folder, *table, csv, error);
+    ASSERT_EQ(first.filename(), "norms-e1-2026-12-15.csv") << error;
+    NormTable later = *table;
+    later.Groups[0].Percentile[30] = 99;
+    const fs::path second = WriteNewNormTable(folder, later, NormTableCsv(later, "."), error);
+    EXPECT_EQ(second.filename(), "norms-e1-2026-12-15-2.csv") << error;
+    EXPECT_EQ(ReadText(first), csv);
+    WriteText(folder / "norms-e1-2026-12-01-5.csv", csv);
+    WriteText(folder / "norms-e11-2026-12-31.csv", csv);
+    const std::optional<NormTable> newest = NewestNormTable(folder, "1", error);
+    ASSERT_TRUE(newest) << error;
+    EXPECT_EQ(newest->File, "norms-e1-2026-12-15-2.csv");
+    EXPECT_EQ(newest->Date, "2026-12-15");
+    EXPECT_DOUBLE_EQ(newest->Group("all")->Percentile[30], 99);
+    EXPECT_NEAR(newest->Group("all")->Low[20], all.Low[20], 0.05);
+    EXPECT_EQ(newest->Group("20-29")->Examinations, 25);
+    EXPECT_FALSE(fs::exists(folder / ".norms-e1-2026-12-15.csv.part"));
+
+    // Too few complete examinations: no table, and why.
+    const RegisterContents few = ReadRegister(RegisterText(Simulated(key, 12, 3), true, true));
+    EXPECT_FALSE(ComputeNormTable(All(few), {}, key, "1", "2026-12-15", why));
+    EXPECT_NE(why.find("12 завершённых обследований"), std::string::npos) << why;
+}
+
+// KR-20, KR-20 if item deleted and the Rasch difficulties against R's psych and eRm on a register
+// of 300 examinees simulated from a Rasch model.
+TEST_F(Stats, AgreesWithRsPsychAndErm) {
+    if (RunCommand("Rscript -e 'library(psych); library(eRm)'", temp.Path()).Status != 0)
+        GTEST_SKIP() << "R with psych and eRm is not installed (scripts/setup installs them)";
+    std::vector<Row> rows(300);
+    std::uint32_t state = 2024;
+    auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return ((state >> 8) + 0.5) / double(1u << 24);
+    };
+    for (Row& row : rows) {
+        const double ability = 2.4 * (uniform() + uniform() + uniform() - 1.5);
+        for (int task = 1; task <= TaskCount; ++task) {
+            const double difficulty = -2.2 + 4.4 * (task - 1) / (TaskCount - 1);
+            const bool right = uniform() < 1 / (1 + std::exp(difficulty - ability));
+            row.Answers[std::size_t(task - 1)] = right ? key.Entry(task) : WrongOption(key, task);
+            row.Times[std::size_t(task - 1)] = 5 + 40 * uniform();
+        }
+    }
+    WriteText(registerFile, RegisterText(rows, true, true));
+    const CommandResult r = Tool(KeyOption() + " '" + registerFile.string() + "' -o '" +
+                                 (temp / "stats").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const CommandResult rs = RunCommand("Rscript '" + std::string(HOKC_STATS_CHECK_R) + "' '" +
+                                            registerFile.string() + "' '" + keyFile.string() + "'",
+                                        temp.Path());
+    ASSERT_EQ(rs.Status, 0) << rs.Err;
+    const std::vector<std::string> lines = SplitLines(rs.Out);
+    ASSERT_GE(lines.size(), 3u) << rs.Out;
+    auto numbers = [](const std::string& line) {
+        std::vector<double> v;
+        std::istringstream in(line);
+        for (double d; in >> d;)
+            v.push_back(d);
+        return v;
+    };
+    const std::vector<double> drop = numbers(lines[1]), difficulty = numbers(lines[2]);
+    ASSERT_EQ(drop.size(), 60u);
+    ASSERT_EQ(difficulty.size(), 60u);
+
+    const RegisterContents contents = ReadRegister(ReadText(registerFile));
+    const ItemAnalysis a = AnalyseItems(All(contents), key);
+    EXPECT_NEAR(*a.KR20, numbers(lines[0]).at(0), 0.001);
+    const auto records = ParseCsv(ReadText(temp / "stats-items.csv").substr(3), ';');
+    const std::vector<std::string>& header = records.at(0);
+    auto value = [&](std::size_t item, const std::string& column) {
+        const auto at = std::find(header.begin(), header.end(), column) - header.begin();
+        std::string text = records.at(item + 1).at(std::size_t(at));
+        std::replace(text.begin(), text.end(), ',', '.');
+        return std::stod(text);
+    };
+    for (std::size_t i = 0; i < 60; ++i) {
+        SCOPED_TRACE("task " + std::to_string(i + 1));
+        EXPECT_NEAR(value(i, "kr20_if_deleted"), drop[i], 0.001);
+        EXPECT_NEAR(value(i, "rasch_logits"), difficulty[i], 0.05);
+    }
+}
+
+// The upper and lower 27 % share examinees tied at the cut evenly, so reversing the rows changes
+// nothing; a wrong option is flagged only for a positive correlation beyond chance, so guessing on
+// a very hard item raises no flag on most of its options.
+TEST_F(Stats, GroupsAndDistractorFlagsDoNotDependOnRowOrderOrChance) {
+    std::vector<Row> rows = Simulated(key, 300, 99);
+    std::uint32_t state = 7;
+    for (Row& row : rows) {
+        state = state * 1664525u + 1013904223u;
+        row.Answers[59] = int((state >> 8) % 8) + 1;  // task 60: everybody guesses
+    }
+    const RegisterContents forward = ReadRegister(RegisterText(rows, true, true));
+    std::reverse(rows.begin(), rows.end());
+    const RegisterContents backward = ReadRegister(RegisterText(rows, true, true));
+    const ItemAnalysis a = AnalyseItems(All(forward), key);
+    const ItemAnalysis b = AnalyseItems(All(backward), key);
+    for (int i = 0; i < TaskCount; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(a.Items[std::size_t(i)].Flags, b.Items[std::size_t(i)].Flags);
+        for (std::size_t o = 0; o < 9; ++o) {
+            EXPECT_NEAR(a.Items[std::size_t(i)].Options[o].Upper,
+                        b.Items[std::size_t(i)].Options[o].Upper, 1e-12);
+            EXPECT_NEAR(a.Items[std::size_t(i)].Options[o].Lower,
+                        b.Items[std::size_t(i)].Options[o].Lower, 1e-12);
+        }
+    }
+    // The groups are 27 % of the examinations each, ties shared: the key's shares of task 1 add
+    // up over the options to 1.
+    double upper = 0;
+    for (const OptionFigures& o : a.Items[0].Options)
+        upper += o.Upper;
+    EXPECT_NEAR(upper, 1, 1e-12);
+    const auto& last = a.Items[59].Flags;
+    EXPECT_LE(
+        std::count_if(last.begin(), last.end(),
+                      [](const std::string& f) { return f.find("выбирают сильные") != f.npos; }),
+        1)
+        << ::testing::PrintToString(last);
+    // A flag agrees with its figure as printed: r of a flagged item prints below 0,20.
+    for (const ItemFigures& item : a.Items) {
+        const bool low = std::find(item.Flags.begin(), item.Flags.end(),
+                                   "слабо различает (r < 0,20)") != item.Flags.end();
+        if (item.Discrimination) {
+            EXPECT_EQ(low, AsPrinted(*item.Discrimination, 2) < 0.20) << item.Task;
+        }
+    }
+}
+
+// The scored matrix for R and SPSS, and a norm table written through the tool: a second one of
+// the same day is a new file, the first unchanged.
+TEST_F(Stats, ExportAndNormsThroughTheTool) {
+    std::vector<Row> rows = Simulated(key, 40, 21, 10);
+    rows[0].Answers[59] = -1;  // interrupted: task 60 never shown
+    rows[0].Times[59] = 0;
+    rows[1].Answers[10] = -1;  // shown, not answered
+    WriteText(registerFile, RegisterText(rows, true, true));
+    ClientCard card;
+    card.Code = "C-2";
+    card.BirthDate = "1990-03-05";
+    card.Sex = "м";
+    WriteText(temp / "clients.csv", ClientCardsHeader() + FormatClientCard(card));
+    const fs::path matrix = temp / "matrix.csv";
+    CommandResult r = Tool(KeyOption() + " --norms --date 2026-12-15 --export '" + matrix.string() +
+                           "' '" + registerFile.string() + "' -o '" + (temp / "s").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto records = ParseCsv(ReadText(matrix).substr(3), ';');
+    ASSERT_EQ(records.size(), 41u);
+    const std::vector<std::string>& header = records[0];
+    EXPECT_EQ(
+        std::vector<std::string>(header.begin(), header.begin() + 7),
+        (std::vector<std::string>{"code", "date", "age", "sex", "edition", "status", "item_1"}));
+    auto at = [&](const std::string& column) {
+        return std::size_t(std::find(header.begin(), header.end(), column) - header.begin());
+    };
+    EXPECT_EQ(records[1][at("status")], "recovered");
+    EXPECT_EQ(records[1][at("item_60")], "NA");
+    EXPECT_EQ(records[1][at("time_60")], "NA");
+    EXPECT_EQ(records[2][at("item_11")], "");
+    EXPECT_EQ(records[2][at("age")], "36");
+    EXPECT_EQ(records[2][at("sex")], "м");
+    EXPECT_EQ(records[3][at("age")], "");
+    EXPECT_EQ(records[3][at("item_1")], rows[2].Answers[0] == key.Entry(1) ? "1" : "0");
+
+    const fs::path table = temp / "norms-e1-2026-12-15.csv";
+    ASSERT_TRUE(fs::exists(table));
+    const std::string first = ReadText(table);
+    EXPECT_NE(ReadText(temp / "s.html").find("Локальные нормы этой папки"), std::string::npos);
+    r = Tool(KeyOption() + " --norms --date 2026-12-15 '" + registerFile.string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(temp / "norms-e1-2026-12-15-2.csv"));
+    EXPECT_EQ(ReadText(table), first);
+    std::string error;
+    const auto newest = NewestNormTable(temp.Path(), "1", error);
+    ASSERT_TRUE(newest) << error;
+    EXPECT_EQ(newest->Group("all")->Examinations, 36);  // four interrupted left out
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 Usage: python3 stats_check.py REGISTER KEY_FILE EDITION
 Prints one JSON object: n, mean, sd, median, kr20, sem, and per item p, r, not_answered,
 mean_time, median_time and the count of each option. Only the rows of EDITION are taken (all
-rows when the register has no edition column).
+rows when the register has no edition column). A task with neither an answer nor time was never
+shown: it counts in none of its item's figures. The score figures and r take the examinations
+not marked recovered.
 """
 import csv
 import io
@@ -25,7 +27,10 @@ def main():
     answers = np.array([[int(r[col[f"answer_{t}"]]) for t in range(1, 61)] for r in body])
     times = np.array([[float(r[col[f"time_{t}"]].replace(",", ".")) for t in range(1, 61)]
                       for r in body])
-    right = (answers == key).astype(float)
+    complete = np.array([("status" not in col) or r[col["status"]] != "recovered" for r in body])
+    shown = (answers != -1) | (times > 0)
+    right_all = (answers == key).astype(float)
+    right = right_all[complete]
     total = right.sum(axis=1)
     p = right.mean(axis=0)
     variance = total.var()  # population, as in KR-20
@@ -33,17 +38,20 @@ def main():
     sd = total.std(ddof=1)
     items = []
     for i in range(60):
-        rest = total - right[:, i]
+        s = shown[:, i]
+        cs = shown[complete, i]
+        x = right[cs, i]
+        rest = total[cs] - x
         r = None
-        if right[:, i].std() > 0 and rest.std() > 0:
-            r = float(np.corrcoef(right[:, i], rest)[0, 1])
+        if x.std() > 0 and rest.std() > 0:
+            r = float(np.corrcoef(x, rest)[0, 1])
         items.append({
-            "p": float(p[i]),
+            "p": float(right_all[s, i].mean()),
             "r": r,
-            "not_answered": float((answers[:, i] == -1).mean()),
-            "mean_time": float(times[:, i].mean()),
-            "median_time": float(np.median(times[:, i])),
-            "counts": [int((answers[:, i] == k).sum()) for k in range(1, 9)],
+            "not_answered": float((answers[s, i] == -1).mean()),
+            "mean_time": float(times[s, i].mean()),
+            "median_time": float(np.median(times[s, i])),
+            "counts": [int((answers[s, i] == k).sum()) for k in range(1, 9)],
         })
     print(json.dumps({
         "n": len(body),

@@ -16,6 +16,7 @@
 #include "results/ResultsFolder.h"
 #include "sheet/ExaminationSheet.h"
 #include "sheet/ProgramVersion.h"
+#include "sheet/SheetFolderFigures.h"
 
 namespace {
 
@@ -136,6 +137,13 @@ int main(int argc, char** argv) {
     info.ReportFile =
         hokc::PathText(std::filesystem::path(std::u8string(input.begin(), input.end())).filename());
     info.Recovered = recovered || parse.Figures->Interrupted;
+    // The same page as the program draws: what the input's results folder knows (register,
+    // client card, norm table) beside the report's own figures.
+    const std::filesystem::path inputPath(std::u8string(input.begin(), input.end()));
+    hokc::AddFolderFigures(info,
+                           inputPath.parent_path().empty() ? std::filesystem::path(".")
+                                                           : inputPath.parent_path(),
+                           *parse.Figures, edition, hokc::ExaminationDateOf(inputPath));
     const std::string error = hokc::WriteExaminationSheet(
         *parse.Figures, info, std::filesystem::path(std::u8string(output.begin(), output.end())));
     if (!error.empty()) {

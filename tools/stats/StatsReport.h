@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "ItemAnalysis.h"
+#include "NormTable.h"
+#include "PersonChecks.h"
+#include "Rasch.h"
 
 namespace hokc {
 
@@ -13,13 +16,32 @@ struct StatsSource {
     std::string Edition;       // the item bank edition analysed
     std::string KeySource;     // "встроенный ключ программы" or the key file
     std::vector<std::string> Notes;
+    std::string Extra;     // HTML placed before the figures (e.g. a box about rows left out)
+    std::string Sections;  // further HTML sections after the items (persons, calibration)
 };
 
 // One self-contained HTML file (charts as inline SVG, no scripts), well-formed as XML.
 std::string StatsHtml(const ItemAnalysis& analysis, const StatsSource& source);
 
+// The section of a local norm table just written (or why none was).
+std::string NormsHtml(const NormTable& table);
+
+// The calibration section: difficulties, their standard errors and fit, the test information
+// curve; or why there is none.
+std::string RaschHtml(const std::optional<RaschModel>& model, const std::string& why);
+
+// The person checks of the examinations that have something to look at.
+struct CheckedPerson {
+    std::string Code, Start;
+    int Score = 0;
+    bool Recovered = false;
+    PersonCheck Check;
+};
+std::string PersonsHtml(const std::vector<CheckedPerson>& persons, int examinations, bool withFit);
+
 // The per-item figures: UTF-8 with BOM, ';'-separated, one row per item, numbers with the given
 // decimal separator; empty where a figure needs more examinations.
-std::string ItemCsv(const ItemAnalysis& analysis, const std::string& decimalSeparator);
+std::string ItemCsv(const ItemAnalysis& analysis, const std::string& decimalSeparator,
+                    const RaschModel* model = nullptr);
 
 }  // namespace hokc

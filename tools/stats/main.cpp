@@ -1,19 +1,25 @@
 // raven-stats: item analysis of the results register (results.csv).
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ItemAnalysis.h"
 #include "KeyFile.h"
+#include "NormTable.h"
 #include "RegisterReader.h"
+#include "ScoredExport.h"
 #include "StatsReport.h"
 #include "content/Content.h"
+#include "core/RussianCount.h"
+#include "platform/SystemClock.h"
 #include "platform/SystemRegionalSettings.h"
+#include "results/ClientCards.h"
 #include "results/ResultsFolder.h"
 
 namespace {
@@ -24,14 +30,18 @@ constexpr int kBadInput = 2;
 constexpr std::size_t kProgressFrom = 2000;  // rows; smaller registers are done at once
 
 constexpr const char* kUsage =
-    "usage: raven-stats [--key FILE] [--edition N] [--min-examinations N] [--quiet]\n"
-    "                   results.csv -o OUT\n"
+    "usage: raven-stats [--key FILE] [--edition N] [--min-examinations N] [--include-interrupted]\n"
+    "                   [--partial] [--norms [--date YYYY-MM-DD]] [--export FILE] [--quiet]\n"
+    "                   results.csv [-o OUT]\n"
     "Item analysis of the program's results register: the number of examinations, the\n"
-    "distribution of total scores, mean, SD, median, KR-20 with the standard error of\n"
-    "measurement, percentile ranks in this register, and per item the proportion right, the\n"
-    "corrected item-total correlation, the proportion not answered, mean and median time, the\n"
-    "choice of each option, and flags. Writes OUT.html (one file, opens in any browser offline)\n"
-    "and OUT-items.csv (the per-item figures; ';', UTF-8, the decimal separator of LC_NUMERIC).\n"
+    "distribution of total scores, mean, SD, median, KR-20 with its 95 % interval (Feldt) and\n"
+    "the standard error of measurement, per series mean, SD and KR-20, percentile ranks in this\n"
+    "register, and per item the proportion right, the corrected item-total correlation, KR-20 if\n"
+    "the item is deleted, the proportion not answered, mean and median time, and per option the\n"
+    "share chosen, its point-biserial correlation and the shares in the upper and lower 27 %,\n"
+    "with flags. A task never shown to an examinee counts in none of its item's figures.\n"
+    "Writes OUT.html (one file, opens in any browser offline) and OUT-items.csv (the per-item\n"
+    "figures; ';', UTF-8, the decimal separator of LC_NUMERIC).\n"
     "Each row is scored against the key of its item bank edition; one edition is analysed.\n"
     "  --edition N             the edition to analyse (default: the built-in key's edition,\n"
     "                          or the register's only one)\n"
@@ -39,8 +49,22 @@ constexpr const char* kUsage =
     "                          without it, the program's built-in key, for its own edition only\n"
     "  --min-examinations N    below this many examinations, figures that need many (KR-20,\n"
     "                          correlations, flags, percentile ranks) are not given (default 30)\n"
+    "  --include-interrupted   count examinations interrupted and completed from their journal\n"
+    "                          in the score figures, reliability and norms (left out by default:\n"
+    "                          their scores are incomplete)\n"
+    "  --partial               analyse a register of which more than half the rows cannot be\n"
+    "                          read (refused otherwise); the report says how many were left out\n"
+    "  --norms                 write a local norm table of the edition into the register's folder\n"
+    "                          as norms-e<edition>-<date>.csv (a new file, never replacing one):\n"
+    "                          percentile ranks with 90 % intervals, overall and per age band\n"
+    "                          (ages from clients.csv beside the register)\n"
+    "  --date YYYY-MM-DD       the date the norm table carries (default: today)\n"
+    "  --export FILE           the scored matrix for R and SPSS: per examination code, date, age,\n"
+    "                          sex, edition, status, per task 1, 0, empty (not answered) or NA\n"
+    "                          (never shown), then the times\n"
     "  --quiet                 no progress messages\n"
-    "Bad input is reported on standard error; the exit status is then 2 and nothing is written.\n";
+    "Bad input and any failure to write are reported on standard error; the exit status is then\n"
+    "2 and nothing is written.\n";
 
 int Fail(const std::string& message) {
     std::cerr << "raven-stats: " << message << '\n';
@@ -51,29 +75,73 @@ fs::path Utf8Path(const std::string& text) {
     return fs::path(std::u8string(text.begin(), text.end()));
 }
 
-// Written under a temporary name and renamed, so a file is whole or absent.
-bool WriteFile(const fs::path& file, const std::string& text, std::string& error) {
-    fs::path part = file;
-    part += ".part";
-    {
+// The outputs are first written under temporary names beside their places; only when every one
+// is whole are they renamed into place, so a failure leaves nothing behind.
+class Outputs {
+public:
+    ~Outputs() { Discard(); }
+    bool Add(const fs::path& file, const std::string& text, std::string& error) {
+        fs::path part = file;
+        part += ".part";
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = Why(file);
+            return false;
+        }
+        m_parts.push_back({part, file});
         out << text;
         out.flush();
         if (!out) {
-            error = "'" + hokc::PathText(file) + "': cannot be written";
-            std::error_code ec;
-            fs::remove(part, ec);
+            error = "'" + hokc::PathText(file) + "': cannot be written (is the disk full?)";
             return false;
         }
+        return true;
     }
-    std::error_code ec;
-    fs::rename(part, file, ec);
-    if (ec) {
-        error = "'" + hokc::PathText(file) + "': " + ec.message();
-        fs::remove(part, ec);
-        return false;
+    bool Commit(std::string& error) {
+        std::vector<fs::path> done;
+        for (const auto& [part, file] : m_parts) {
+            std::error_code ec;
+            fs::rename(part, file, ec);
+            if (ec) {
+                error = "'" + hokc::PathText(file) + "': " + ec.message();
+                for (const fs::path& d : done)
+                    fs::remove(d, ec);
+                return false;
+            }
+            done.push_back(file);
+        }
+        m_parts.clear();
+        return true;
     }
-    return true;
+    void Discard() {
+        for (const auto& entry : m_parts) {
+            std::error_code ec;
+            fs::remove(entry.first, ec);
+        }
+        m_parts.clear();
+    }
+
+private:
+    static std::string Why(const fs::path& file) {
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        std::error_code ec;
+        if (!fs::exists(folder, ec))
+            return "'" + hokc::PathText(file) + "': the folder '" + hokc::PathText(folder) +
+                   "' does not exist";
+        if (!fs::is_directory(folder, ec))
+            return "'" + hokc::PathText(file) + "': '" + hokc::PathText(folder) +
+                   "' is not a folder";
+        return "'" + hokc::PathText(file) + "': cannot be written (no permission to write in '" +
+               hokc::PathText(folder) + "'?)";
+    }
+    std::vector<std::pair<fs::path, fs::path>> m_parts;
+};
+
+std::string Today() {
+    const hokc::LocalDateTime now = hokc::CreateSystemClock()->Now().Local;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.Year, now.Month, now.Day);
+    return text;
 }
 
 }  // namespace
@@ -81,9 +149,9 @@ bool WriteFile(const fs::path& file, const std::string& text, std::string& error
 int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto began = Clock::now();
-    std::string keyFile, input, output, edition;
+    std::string keyFile, input, output, edition, exportFile, date;
     int minExaminations = hokc::DefaultMinExaminations;
-    bool quiet = false;
+    bool quiet = false, includeInterrupted = false, partial = false, norms = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& target) {
@@ -100,7 +168,7 @@ int main(int argc, char** argv) {
             if (!value(keyFile))
                 return Fail("--key needs a file name\n" + std::string(kUsage));
         } else if (arg == "--edition") {
-            if (!value(edition))
+            if (!value(edition) || edition.empty())
                 return Fail("--edition needs a number\n" + std::string(kUsage));
         } else if (arg == "--min-examinations") {
             std::string text;
@@ -110,8 +178,20 @@ int main(int argc, char** argv) {
             minExaminations = std::stoi(text);
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--include-interrupted") {
+            includeInterrupted = true;
+        } else if (arg == "--partial") {
+            partial = true;
+        } else if (arg == "--norms") {
+            norms = true;
+        } else if (arg == "--date") {
+            if (!value(date) || date.size() != 10 || !hokc::ParseIsoDate(date))
+                return Fail("--date needs a date YYYY-MM-DD\n" + std::string(kUsage));
+        } else if (arg == "--export") {
+            if (!value(exportFile) || exportFile.empty())
+                return Fail("--export needs a file name\n" + std::string(kUsage));
         } else if (arg == "-o" || arg == "--output") {
-            if (!value(output))
+            if (!value(output) || output.empty())
                 return Fail("-o needs a file name\n" + std::string(kUsage));
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Fail("unknown option '" + arg + "'\n" + std::string(kUsage));
@@ -121,34 +201,54 @@ int main(int argc, char** argv) {
             input = arg;
         }
     }
-    if (input.empty() || output.empty())
-        return Fail("a register and -o OUT are needed\n" + std::string(kUsage));
+    if (input.empty() || (output.empty() && exportFile.empty() && !norms))
+        return Fail("a register and -o OUT (or --export FILE, or --norms) are needed\n" +
+                    std::string(kUsage));
+    if (date.empty())
+        date = Today();
 
-    fs::path html = Utf8Path(output);
-    if (html.extension() == ".html")
-        html.replace_extension();
-    fs::path csv = html;
-    csv += "-items.csv";
-    html += ".html";
+    const fs::path registerPath = Utf8Path(input);
+    fs::path html, csv;
+    std::vector<fs::path> outputs;
+    if (!output.empty()) {
+        html = Utf8Path(output);
+        if (html.extension() == ".html")
+            html.replace_extension();
+        csv = html;
+        csv += "-items.csv";
+        html += ".html";
+        outputs = {html, csv};
+    }
+    if (!exportFile.empty())
+        outputs.push_back(Utf8Path(exportFile));
     std::error_code ec;
-    for (const fs::path& out : {html, csv}) {
-        if (fs::equivalent(out, Utf8Path(input), ec))
-            return Fail("'" + hokc::PathText(out) + "' is the register itself; choose another -o");
+    for (const fs::path& out : outputs) {
+        if (fs::equivalent(out, registerPath, ec))
+            return Fail("'" + hokc::PathText(out) +
+                        "' is the register itself; choose another name");
     }
 
-    std::ifstream in(Utf8Path(input), std::ios::binary);
-    if (!in)
-        return Fail("'" + input + "': cannot be read");
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return Fail("'" + input + "': cannot be read");
-    const std::string text = std::move(buffer).str();
-
-    const hokc::RegisterContents contents = hokc::ReadRegister(text);
+    hokc::RegisterReadOptions readOptions;
+    if (!edition.empty())
+        readOptions.Edition = edition;
+    const hokc::RegisterContents contents = hokc::ReadRegisterFile(registerPath, readOptions);
     if (!contents.Error.empty())
         return Fail("'" + input + "': " + contents.Error);
-    const bool progress = !quiet && contents.Rows.size() >= kProgressFrom;
+    if (contents.DataRows == 0)
+        return Fail("'" + input +
+                    "': the register holds no examinations, only its header row: there is "
+                    "nothing to analyse");
+    if (contents.Unreadable * 2 > contents.DataRows && !partial) {
+        std::string reasons;
+        for (const std::string& reason : contents.UnreadableReasons)
+            reasons += "\n  " + reason;
+        return Fail("'" + input + "': " + std::to_string(contents.Unreadable) + " of " +
+                    std::to_string(contents.DataRows) +
+                    " rows cannot be read; figures of the rest would describe an accident of "
+                    "damage, not the examinations. The first:" +
+                    reasons + "\nGive --partial to analyse the readable rows all the same.");
+    }
+    const bool progress = !quiet && contents.DataRows >= kProgressFrom;
     auto tell = [&](const std::string& what) {
         if (!progress)
             return;
@@ -158,13 +258,19 @@ int main(int argc, char** argv) {
     tell("read " + std::to_string(contents.Rows.size()) + " examinations");
 
     const std::string builtIn = std::to_string(hokc::Content::BankEdition());
-    std::map<std::string, int> editions;
-    for (const hokc::RegisterExamination& row : contents.Rows)
-        editions[row.Edition]++;
+    const std::map<std::string, std::size_t>& editions = contents.Editions;
     if (edition.empty()) {
         edition = builtIn;
         if (!editions.contains(builtIn) && editions.size() == 1)
             edition = editions.begin()->first;
+    }
+    if (!editions.contains(edition)) {
+        std::string present;
+        for (const auto& [e, count] : editions)
+            present += (present.empty() ? "" : ", ") + e;
+        return Fail(
+            "'" + input + "': no readable examination of item bank edition " + edition +
+            (present.empty() ? std::string() : " (the register holds editions " + present + ")"));
     }
     if (keyFile.empty() && edition != builtIn) {
         return Fail("the rows of item bank edition " + edition +
@@ -177,11 +283,18 @@ int main(int argc, char** argv) {
         return Fail(key.Error);
 
     hokc::StatsSource source;
-    source.RegisterFile = hokc::PathText(Utf8Path(input).filename());
+    source.RegisterFile = hokc::PathText(registerPath.filename());
     source.Edition = edition;
     source.KeySource = keyFile.empty() ? "встроенный ключ программы (издание " + builtIn + ")"
                                        : "файл " + hokc::PathText(Utf8Path(keyFile).filename());
     source.Notes = contents.Notes;
+    if (contents.Unreadable * 2 > contents.DataRows) {
+        source.Extra =
+            "<p class=\"note\"><strong>Регистр прочитан не полностью (--partial): "
+            "не прочитано строк — " +
+            std::to_string(contents.Unreadable) + " из " + std::to_string(contents.DataRows) +
+            ". Числа ниже описывают только прочитанные строки.</strong></p>\n";
+    }
     std::vector<const hokc::RegisterExamination*> rows;
     rows.reserve(contents.Rows.size());
     for (const hokc::RegisterExamination& row : contents.Rows) {
@@ -202,16 +315,77 @@ int main(int argc, char** argv) {
             "от завершённых.");
     }
 
-    const hokc::ItemAnalysis analysis = hokc::AnalyseItems(rows, *key.Key, minExaminations);
+    const hokc::ItemAnalysis analysis =
+        hokc::AnalyseItems(rows, *key.Key, minExaminations, includeInterrupted);
     tell("analysed " + std::to_string(analysis.Examinations) + " examinations of edition " +
          edition);
+    std::string why;
+    const std::optional<hokc::RaschModel> rasch =
+        hokc::FitRasch(rows, *key.Key, std::max(minExaminations, 1), why);
+    std::vector<hokc::CheckedPerson> checked;
+    for (const hokc::RegisterExamination* row : rows) {
+        hokc::PersonCheck check = hokc::CheckPerson(*row, *key.Key, rasch ? &*rasch : nullptr);
+        if (check.Notes.empty())
+            continue;
+        int score = 0;
+        for (int i = 0; i < hokc::TaskCount; ++i)
+            score += row->Answers[std::size_t(i)] == key.Key->Entry(i + 1);
+        checked.push_back({row->Code, row->Start, score, row->Recovered, std::move(check)});
+    }
+    source.Sections += hokc::PersonsHtml(checked, analysis.Examinations, rasch.has_value());
+    source.Sections += hokc::RaschHtml(rasch, why);
+    tell("calibrated");
+    const fs::path folder =
+        registerPath.parent_path().empty() ? fs::path(".") : registerPath.parent_path();
+    std::vector<hokc::ExportPerson> persons;
+    if (norms || !exportFile.empty())
+        persons = hokc::PersonsOf(rows, folder / hokc::ClientCardsFileName);
+
+    std::optional<hokc::NormTable> table;
+    if (norms) {
+        std::vector<std::optional<int>> ages;
+        for (const hokc::ExportPerson& person : persons)
+            ages.push_back(person.AgeYears);
+        table =
+            hokc::ComputeNormTable(rows, ages, *key.Key, edition, date, why, includeInterrupted);
+        if (!table)
+            return Fail("no norm table of edition " + edition + ": " + why);
+    }
+
     const auto settings = hokc::CreateSystemRegionalSettings();
     std::string error;
-    if (!WriteFile(html, hokc::StatsHtml(analysis, source), error) ||
-        !WriteFile(csv, hokc::ItemCsv(analysis, settings->DecimalSeparator()), error)) {
-        std::cerr << "raven-stats: " << error << '\n';
-        return 1;
+    Outputs files;
+    // The norm table is a new file of its own, written first so that the report names it as it
+    // is; any later failure takes it away again.
+    fs::path normFile;
+    auto fail = [&](const std::string& message) {
+        if (!normFile.empty())
+            fs::remove(normFile, ec);
+        return Fail(message);
+    };
+    if (table) {
+        normFile = hokc::WriteNewNormTable(
+            folder, *table, hokc::NormTableCsv(*table, settings->DecimalSeparator()), error);
+        if (normFile.empty())
+            return Fail(error);
+        table->File = hokc::PathText(normFile.filename());
+        source.Sections += hokc::NormsHtml(*table);
     }
-    tell("wrote " + hokc::PathText(html) + " and " + hokc::PathText(csv));
+    if (!output.empty() &&
+        (!files.Add(html, hokc::StatsHtml(analysis, source), error) ||
+         !files.Add(
+             csv, hokc::ItemCsv(analysis, settings->DecimalSeparator(), rasch ? &*rasch : nullptr),
+             error)))
+        return fail(error);
+    if (!exportFile.empty() &&
+        !files.Add(Utf8Path(exportFile),
+                   hokc::ScoredMatrixCsv(rows, persons, *key.Key, settings->DecimalSeparator()),
+                   error))
+        return fail(error);
+    if (!files.Commit(error))
+        return fail(error);
+    if (!normFile.empty() && !quiet)
+        std::cerr << "raven-stats: norm table " << hokc::PathText(normFile) << '\n';
+    tell("wrote the results");
     return 0;
 }

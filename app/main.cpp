@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSysInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
 #include "sheet/ExaminationSheet.h"
+#include "sheet/ProgramVersion.h"
 #include "ui/FrameProbe.h"
 #include "ui/MainWindow.h"
 
@@ -63,6 +65,7 @@ int main(int argc, char* argv[]) {
                                 const hokc::CompletedExamination& done) {
         return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines, edition);
     });
+    recorder.SetStation({QSysInfo::machineHostName().toStdString(), hokc::ProgramVersion()});
     recorder.RecoverInterrupted(*loaded.Key);
 
     const std::unique_ptr<hokc::Desktop> desktop = hokc::CreateDesktop(&hokc::Content::SoundUrl);

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> lines;
     bool recovered = false;
-    if (text.starts_with(hokc::JournalHeader)) {
+    if (hokc::LooksLikeJournal(text)) {
         const hokc::KeyFileParse key = hokc::LoadKey(keyFile);
         if (!key.Key)
             return Fail(key.Error);

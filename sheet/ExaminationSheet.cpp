@@ -10,19 +10,23 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "core/RussianCount.h"
 #include "results/ResultsFolder.h"
 #include "sheet/ProgramVersion.h"
+#include "sheet/SheetFolderFigures.h"
 
 namespace hokc {
 
 namespace {
 
-constexpr int kDpi = 300;
+constexpr int kDpi = SheetDpi;
 constexpr double kPageWidth = 210.0;  // A4, mm
 constexpr double kMargin = 18.0;
 constexpr double kContentWidth = kPageWidth - 2 * kMargin;
@@ -49,8 +53,10 @@ QRectF MmRect(double x, double y, double w, double h) {
 
 QFont Font(double points, bool bold = false) {
     // Arial by name: fontconfig gives Liberation Sans, metric-compatible, Cyrillic included.
+    // Sized in page units, not points: a point size would follow the device's resolution and the
+    // text would not scale with the page on a widget or a printer.
     QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
+    font.setPixelSize(int(std::lround(points * kDpi / 72.0)));
     font.setBold(bold);
     return font;
 }
@@ -71,9 +77,11 @@ void Hatch(QPainter& p, const QRectF& r, const QColor& color) {
     p.restore();
 }
 
-enum class Outcome { Right, Wrong, None };
+enum class Outcome { Right, Wrong, None, NotPresented };
 
 Outcome OutcomeOf(const ReportTask& t) {
+    if (!t.Presented())
+        return Outcome::NotPresented;
     if (t.Answer == -1)
         return Outcome::None;
     return t.Right() ? Outcome::Right : Outcome::Wrong;
@@ -96,6 +104,10 @@ void Swatch(QPainter& p, const QRectF& r, Outcome outcome) {
             p.setBrush(Qt::NoBrush);
             p.drawRect(r);
             break;
+        case Outcome::NotPresented:
+            // Neither box nor bar: a light fill, so that it never reads as an answer given.
+            p.fillRect(r, kLight);
+            break;
     }
 }
 
@@ -110,6 +122,13 @@ double NiceStep(double top, int ticks) {
     return 10 * power;
 }
 
+// "2026-12-15" as "15.12.2026".
+std::string DateText(const std::string& iso) {
+    if (iso.size() != 10)
+        return iso;
+    return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
+}
+
 QString Number(double value, int decimals) {
     return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
 }
@@ -120,9 +139,12 @@ public:
         : p(painter), f(f), info(info) {}
 
     void Draw() {
+        p.save();
         p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(QRectF(0, 0, SheetPageWidth, SheetPageHeight), Qt::white);
         double y = 14;
         Header(y);
+        CardLine(y);
         if (info.Recovered || f.Interrupted)
             RecoveredMark(y);
         ResultBlock(y);
@@ -130,6 +152,7 @@ public:
         CumulativeChart(y);
         SeriesBlock(y);
         Footer();
+        p.restore();
     }
 
 private:
@@ -151,12 +174,16 @@ private:
         p.drawLine(QPointF(Mm(kMargin), Mm(y)), QPointF(Mm(kMargin + kContentWidth), Mm(y)));
         y += 2;
 
-        const QString answered = QStringLiteral("%1 из 60").arg(f.AnsweredCount());
+        const bool interrupted = info.Recovered || f.Interrupted;
+        QString answered = QStringLiteral("%1 из 60").arg(f.AnsweredCount());
+        if (f.PresentedCount() < TaskCount)
+            answered += QStringLiteral(" (предъявлено %1)").arg(f.PresentedCount());
         const std::pair<QString, QString> left[] = {
             {QStringLiteral("Код"), Q(f.Code)},
-            {QStringLiteral("Имя"), Q(f.Name)},
+            {QStringLiteral("Ф. И. О."), Q(f.Name)},
             {QStringLiteral("Дата и время"), Q(f.DateTime)},
-            {QStringLiteral("Окончание теста"), Q(f.EndTime)},
+            {interrupted ? QStringLiteral("Прервано в") : QStringLiteral("Окончание теста"),
+             Q(f.EndTime)},
         };
         const std::pair<QString, QString> right[] = {
             {QStringLiteral("Версия программы"), Q(info.Version)},
@@ -181,6 +208,24 @@ private:
         y += 4 * 5.6 + 3;
     }
 
+    // The client card's line, only where there is a card.
+    void CardLine(double& y) {
+        if (info.Age.empty() && info.Sex.empty() && info.Education.empty())
+            return;
+        QStringList parts;
+        if (!info.Age.empty())
+            parts << QStringLiteral("возраст ") + Q(info.Age);
+        if (!info.Sex.empty())
+            parts << QStringLiteral("пол ") + Q(info.Sex);
+        if (!info.Education.empty())
+            parts << QStringLiteral("образование: ") + Q(info.Education);
+        Text(kMargin, y - 2, 30, 5.6, QStringLiteral("Карточка"), Font(8.5),
+             Qt::AlignLeft | Qt::AlignVCenter, kGrey);
+        Text(kMargin + 30, y - 2, kContentWidth - 30, 5.6, parts.join(QStringLiteral(" · ")),
+             Font(10));
+        y += 5.6;
+    }
+
     void RecoveredMark(double& y) {
         const QRectF r = MmRect(kMargin, y, kContentWidth, 8);
         p.setPen(Pen(kInk, 0.6));
@@ -203,24 +248,82 @@ private:
             {QStringLiteral("N общее"), f.CorrectCount, QStringLiteral("из 60")},
             {QStringLiteral("N20"), f.N20, QStringLiteral("за 20 мин")},
             {QStringLiteral("T-выполнения"), f.TestMinutes, QStringLiteral("мин")},
-            {QStringLiteral("T-инструкции"), f.InstructionSeconds, QStringLiteral("sec")},
+            {QStringLiteral("T-инструкции"), f.InstructionSeconds, QStringLiteral("сек")},
             {QStringLiteral("Tcp"), f.MeanTime, QStringLiteral("сек")},
             {QStringLiteral("SD"), f.TimeSD, QStringLiteral("сек")},
             {QStringLiteral("V"), f.TimeV, QStringLiteral("%")},
         };
+        const bool incomplete = info.Recovered || f.Interrupted;
         const double gap = 2;
         const double w = (kContentWidth - gap * 6) / 7;
         for (int i = 0; i < 7; ++i) {
             const double x = kMargin + i * (w + gap);
             const bool main = i < 2;
-            p.setPen(Pen(main ? kInk : kGrey, main ? 0.5 : 0.25));
+            // An interrupted examination's counts are of the tasks it reached: not a result to
+            // be read as complete.
+            const bool partial = main && incomplete;
+            p.setPen(partial ? Pen(kWrong, 0.4, Qt::DashLine)
+                             : Pen(main ? kInk : kGrey, main ? 0.5 : 0.25));
             p.setBrush(Qt::NoBrush);
             p.drawRect(MmRect(x, y, w, 19));
             Text(x, y + 1, w, 5, cells[i].Label, Font(8.5), Qt::AlignCenter, kGrey);
-            Text(x, y + 5.5, w, 8, Q(cells[i].Value), Font(main ? 17 : 14, true), Qt::AlignCenter);
-            Text(x, y + 13.5, w, 4.5, cells[i].Unit, Font(7.5), Qt::AlignCenter, kGrey);
+            Text(x, y + 5.5, w, 8, Q(cells[i].Value), Font(main ? 17 : 14, !partial),
+                 Qt::AlignCenter, partial ? kGrey : kInk);
+            Text(x, y + 13.5, w, 4.5, partial ? QStringLiteral("неполное") : cells[i].Unit,
+                 Font(7.5, partial), Qt::AlignCenter, partial ? kWrong : kGrey);
         }
-        y += 24;
+        y += 22;
+        BandAndNorm(y, incomplete);
+    }
+
+    // The score's 90 % band and its place in the local norm, or why there is none.
+    void BandAndNorm(double& y, bool incomplete) {
+        QString band, norm;
+        const int score = f.RightCount();
+        if (incomplete) {
+            band =
+                QStringLiteral("Интервал и норма не даются: обследование прервано, балл неполный.");
+        } else {
+            if (info.Reliability) {
+                const SheetReliability& r = *info.Reliability;
+                const double half = 1.645 * r.SEM;
+                const int low = std::max(0, int(std::lround(score - half)));
+                const int high = std::min(TaskCount, int(std::lround(score + half)));
+                band = QStringLiteral(
+                           "90 %-й интервал N общее: %1–%2 (± 1,645 · SEM, SEM = %3 по "
+                           "KR-20 = %4; %5 этого издания в регистре папки, по %6)")
+                           .arg(low)
+                           .arg(high)
+                           .arg(Number(r.SEM, 2), Number(r.KR20, 2),
+                                Q(RussianCount(r.Examinations, "завершённое обследование",
+                                               "завершённых обследования",
+                                               "завершённых обследований")),
+                                Q(DateText(r.Date)));
+            } else {
+                band =
+                    QStringLiteral("Интервала нет: ") + Q(info.NoBandReason) + QStringLiteral(".");
+            }
+            if (info.Norm) {
+                const SheetNorm& n = *info.Norm;
+                norm = QStringLiteral(
+                           "Локальная норма этой папки, не норма теста: процентильный ранг "
+                           "%1 (90 %: %2–%3) среди группы «%4», n = %5; таблица %6 от %7")
+                           .arg(int(std::lround(n.Percentile)))
+                           .arg(int(std::lround(n.Low)))
+                           .arg(int(std::lround(n.High)))
+                           .arg(Q(n.Group))
+                           .arg(n.Examinations)
+                           .arg(Q(n.File), Q(DateText(n.Date)));
+            } else {
+                norm = QStringLiteral("Локальной нормы нет: ") + Q(info.NoNormReason) +
+                       QStringLiteral(".");
+            }
+        }
+        Text(kMargin, y, kContentWidth, 4.5, band, Font(8), Qt::AlignLeft | Qt::AlignVCenter);
+        y += 4.5;
+        if (!norm.isEmpty())
+            Text(kMargin, y, kContentWidth, 4.5, norm, Font(8), Qt::AlignLeft | Qt::AlignVCenter);
+        y += 7;
     }
 
     // The plot's left edge and width, shared by both charts so their tasks line up.
@@ -276,7 +379,7 @@ private:
         ChartTitle(y, QStringLiteral("Время по заданиям, сек"));
         y += 10;
         const double top = y;
-        const double height = 62;
+        const double height = 50;
         double longest = 0;
         for (const ReportTask& t : f.Tasks)
             longest = std::max(longest, t.Time);
@@ -298,16 +401,20 @@ private:
     }
 
     void Legend(double y) {
-        const std::pair<Outcome, QString> items[] = {
+        std::vector<std::pair<Outcome, QString>> items = {
             {Outcome::Right, QStringLiteral("верно")},
             {Outcome::Wrong, QStringLiteral("неверно")},
             {Outcome::None, QStringLiteral("нет ответа")},
         };
+        if (f.PresentedCount() < TaskCount)
+            items.emplace_back(Outcome::NotPresented, QStringLiteral("не предъявлялось"));
         double x = kPlotLeft;
+        const QFontMetricsF metrics(Font(8), p.device());
         for (const auto& [outcome, label] : items) {
             Swatch(p, MmRect(x, y + 0.8, 5, 3), outcome);
-            Text(x + 6.5, y, 25, 4.6, label, Font(8));
-            x += 30;
+            const double width = metrics.horizontalAdvance(label) / Mm(1);
+            Text(x + 6.5, y, width + 1, 4.6, label, Font(8));
+            x += 6.5 + width + 5;
         }
         Text(x, y, kPlotLeft + kPlotWidth - x, 4.6,
              QStringLiteral("высота — время на задании за все его показы"), Font(7.5),
@@ -318,7 +425,7 @@ private:
         ChartTitle(y, QStringLiteral("Накопленное время по номерам заданий, мин"));
         y += 8;
         const double top = y;
-        const double height = 40;
+        const double height = 34;
         std::array<double, TaskCount + 1> sum{};
         for (int task = 1; task <= TaskCount; ++task)
             sum[std::size_t(task)] =
@@ -385,9 +492,28 @@ private:
             const double x = kMargin + s * w;
             Text(x, y, w - 4, 4.5, QStringLiteral("задания %1–%2").arg(first).arg(first + 11),
                  Font(8), Qt::AlignLeft | Qt::AlignVCenter, kGrey);
-            Text(x, y + 4.5, w - 4, 9,
-                 QStringLiteral("%1 из 12").arg(f.RightCount(first, first + 11)), Font(15, true),
-                 Qt::AlignLeft | Qt::AlignVCenter);
+            // The count, and what it counts, on one baseline.
+            const int shown = f.PresentedCount(first, first + 11);
+            const double baseline = Mm(y + 11.2);
+            auto write = [&](double atX, const QFont& font, const QColor& color,
+                             const QString& text) {
+                p.setPen(color);
+                p.setFont(font);
+                p.drawText(QPointF(atX, baseline), text);
+                return atX + QFontMetricsF(font, p.device()).horizontalAdvance(text);
+            };
+            if (shown == 0) {
+                write(Mm(x), Font(10), kGrey, QStringLiteral("не предъявлялись"));
+            } else {
+                const QString count =
+                    QStringLiteral("%1 из %2").arg(f.RightCount(first, first + 11)).arg(shown);
+                if (shown == 12) {
+                    write(Mm(x), Font(15, true), kInk, count);
+                } else {
+                    const double end = write(Mm(x), Font(11, true), kInk, count);
+                    write(end + Mm(0.8), Font(6.5), kGrey, QStringLiteral("предъявленных"));
+                }
+            }
             const double cell = (w - 6) / 12;
             for (int i = 0; i < 12; ++i) {
                 Swatch(p, MmRect(x + i * cell, y + 14.5, cell * 0.8, 3.2),
@@ -419,6 +545,10 @@ private:
 
 }  // namespace
 
+void PaintExaminationSheet(QPainter& painter, const ReportFigures& figures, const SheetInfo& info) {
+    SheetPainter(painter, figures, info).Draw();
+}
+
 std::filesystem::path SheetFile(const std::filesystem::path& reportFile) {
     std::filesystem::path sheet = reportFile;
     sheet.replace_extension(".pdf");
@@ -440,7 +570,7 @@ std::string WriteExaminationSheet(const ReportFigures& figures, const SheetInfo&
         QPainter painter;
         if (!painter.begin(&writer))
             return "the PDF page cannot be started";
-        SheetPainter(painter, figures, info).Draw();
+        PaintExaminationSheet(painter, figures, info);
         if (!painter.end())
             return "the PDF page cannot be finished";
     }
@@ -461,6 +591,8 @@ std::string WriteSheetBesideReport(const std::filesystem::path& reportFile,
     info.Version = ProgramVersion();
     info.Edition = edition;
     info.ReportFile = PathText(reportFile.filename());
+    AddFolderFigures(info, reportFile.parent_path(), *parse.Figures, edition,
+                     ExaminationDateOf(reportFile));
     return WriteExaminationSheet(*parse.Figures, info, SheetFile(reportFile));
 }
 

@@ -138,6 +138,13 @@ int ReportFigures::RightCount(int first, int last) const {
     return n;
 }
 
+int ReportFigures::PresentedCount(int first, int last) const {
+    int n = 0;
+    for (int task = first; task <= last; ++task)
+        n += Tasks[std::size_t(task - 1)].Presented();
+    return n;
+}
+
 ReportParse ParseReport(const std::vector<std::string>& lines) {
     ReportParse last{std::nullopt, "no report title (\"" + std::string(kTitle) + "\") in the text"};
     bool tried = false;

@@ -17,6 +17,9 @@ struct ReportTask {
     std::string TimeText;  // as printed, e.g. "12,35"
     int Key = 0;
     bool Right() const { return Answer != -1 && Answer == Key; }
+    // A task never shown has neither an answer nor a moment of time: the test starts on task 1,
+    // and every visit is credited its time.
+    bool Presented() const { return Answer != -1 || Time > 0; }
 };
 
 // The figures of one examination, read back from its 67-line report. The texts are exactly as the
@@ -42,6 +45,8 @@ struct ReportFigures {
     int RightCount() const;
     // Right answers among tasks first..last.
     int RightCount(int first, int last) const;
+    // Tasks shown among tasks first..last.
+    int PresentedCount(int first = 1, int last = TaskCount) const;
 };
 
 struct ReportParse {

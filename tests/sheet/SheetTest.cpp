@@ -1,3 +1,7 @@
+#include <QImage>
+#include <QPainter>
+
+#include <numeric>
 #include <regex>
 
 #include "SheetTestSupport.h"
@@ -32,11 +36,22 @@ protected:
         live.recorder->Flush();
         return {live.recorder->ReportPath(), live.log.Lines()};
     }
-    std::pair<fs::path, std::vector<std::string>> Recovered() {
+    // Interrupted after a random walk, or after answering tasks 1..`reached` in order.
+    std::pair<fs::path, std::vector<std::string>> Recovered(int reached = 0) {
         {
             LiveExamination live(folder, russian);
             live.Start("R-3", "Иванова А.Б.");
-            live.RunTest(90, false);
+            if (reached == 0) {
+                live.RunTest(90, false);
+            } else {
+                live.Wait(30'000);
+                live.exam.StartTest();
+                for (int task = 1; task <= reached; ++task) {
+                    live.Wait(9'000);
+                    live.exam.ChooseAnswer(live.key.Entry(task));
+                    live.exam.NextTask();
+                }
+            }
             live.recorder->Flush();
         }
         ResultsRecorder recorder(folder, russian, CreateSystemDurableFiles(), TestEdition);
@@ -62,6 +77,7 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
         {"all right", [&] { return Finished("ALL-60", true); }, false},
         {"typical", [&] { return Finished("T-1", false); }, false},
         {"interrupted", [&] { return Recovered(); }, true},
+        {"interrupted at task 35", [&] { return Recovered(34); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -81,13 +97,30 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
             text.Out, {"N", "общее", "N20", "T-выполнения", "T-инструкции", "Tcp", "SD", "V"}))
             << text.Out;
         EXPECT_TRUE(HasLine(text.Out, expected.Block)) << text.Out;
+        // Per series: "7 из 12", "7 из 10 предъявленных", or "не предъявлялись"; a series never
+        // reached never reads "0 из 12".
         std::vector<std::string> series;
-        for (int right : expected.SeriesRight) {
-            series.push_back(std::to_string(right));
-            series.push_back("из");
-            series.push_back("12");
+        for (std::size_t s = 0; s < 5; ++s) {
+            const int shown = expected.SeriesPresented[s];
+            if (shown == 0) {
+                series.insert(series.end(), {"не", "предъявлялись"});
+                continue;
+            }
+            series.insert(series.end(),
+                          {std::to_string(expected.SeriesRight[s]), "из", std::to_string(shown)});
+            if (shown < 12)
+                series.push_back("предъявленных");
         }
         EXPECT_TRUE(HasLine(text.Out, series)) << text.Out;
+        const int presented =
+            std::accumulate(expected.SeriesPresented.begin(), expected.SeriesPresented.end(), 0);
+        EXPECT_EQ(text.Out.find("не предъявлялось") != std::string::npos, presented < 60);
+        if (c.Recovered) {
+            EXPECT_EQ(text.Out.find("0 из 12"), std::string::npos) << text.Out;
+            EXPECT_EQ(text.Out.find("Окончание теста"), std::string::npos);
+            EXPECT_NE(text.Out.find("Прервано в"), std::string::npos);
+            EXPECT_NE(text.Out.find("неполное"), std::string::npos);
+        }
         const std::string header = lines.at(1);
         for (const std::string& piece :
              {header.substr(header.find("Код: ") + 8, header.find("  Имя") - 8),
@@ -119,6 +152,55 @@ TEST_F(Sheet, EveryFigureOnThePageIsTheReports) {
         })) << info.Out;
         EXPECT_NE(info.Out.find("(A4)"), std::string::npos) << info.Out;
     }
+}
+
+// The page painted onto an image through a window mapping (as a widget or a printer paints it) is
+// the PDF's page: same place and size of every mark, to within the rasterisers' differences.
+TEST_F(Sheet, AnyPaintDeviceGetsThePdfsPage) {
+    const auto [report, lines] = Finished("D-1", false);
+    const ReportParse parse = ParseReport(lines);
+    ASSERT_TRUE(parse.Figures) << parse.Error;
+    SheetInfo info;
+    info.Version = "9.99";
+    info.Edition = "7";
+    info.ReportFile = report.filename().string();
+    info.Age = "34 года 5 мес.";
+    info.Sex = "ж";
+    info.Education = "высшее";
+    const fs::path pdf = temp / "page.pdf";
+    ASSERT_EQ(WriteExaminationSheet(*parse.Figures, info, pdf), "");
+    ASSERT_EQ(RunCommand("pdftoppm -r 75 -gray -singlefile '" + pdf.string() + "' '" +
+                             (temp / "pdf").string() + "'",
+                         temp.Path())
+                  .Status,
+              0);
+    const QImage fromPdf = QImage(QString::fromStdString((temp / "pdf.pgm").string()))
+                               .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(fromPdf.isNull());
+
+    QImage painted(fromPdf.size(), QImage::Format_Grayscale8);
+    painted.fill(Qt::black);  // the page paints its own white
+    {
+        QPainter painter(&painted);
+        painter.setWindow(0, 0, SheetPageWidth, SheetPageHeight);
+        painter.setViewport(painted.rect());
+        PaintExaminationSheet(painter, *parse.Figures, info);
+    }
+    // Compared in blocks of 6 x 6 pixels: hatching and antialiasing differ pixel by pixel, a
+    // misplaced or mis-sized text or box changes whole blocks.
+    const QSize blocks = painted.size() / 6;
+    const QImage a = painted.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage b = fromPdf.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    long differing = 0, inked = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const int pa = a.pixelColor(x, y).value(), pb = b.pixelColor(x, y).value();
+            differing += std::abs(pa - pb) > 40;
+            inked += pb < 230;
+        }
+    }
+    EXPECT_GT(inked, long(a.width()) * a.height() / 20);
+    EXPECT_LT(differing, inked / 20) << "of " << inked << " inked blocks";
 }
 
 TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {

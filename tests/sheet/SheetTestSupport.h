@@ -33,6 +33,7 @@ inline bool HasLine(const std::string& pageText, const std::vector<std::string>&
 struct Expected {
     std::vector<std::string> Block;  // N общее, N20, T-выполнения, T-инструкции, Tcp, SD, V
     std::array<int, 5> SeriesRight{};
+    std::array<int, 5> SeriesPresented{};  // neither an answer nor a moment of time: never shown
     int Answered = 0;
 };
 
@@ -51,6 +52,8 @@ inline Expected ExpectedOf(const std::vector<std::string>& lines) {
         const std::vector<std::string> t = Tokens(lines.at(std::size_t(6 + task)));
         e.SeriesRight[std::size_t((task - 1) / 12)] += t.at(0) == t.at(2);
         e.Answered += t.at(0) != "-1";
+        e.SeriesPresented[std::size_t((task - 1) / 12)] +=
+            t.at(0) != "-1" || t.at(1).find_first_not_of("0,.") != std::string::npos;
     }
     return e;
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "ItemAnalysis.h"
+#include "NormTable.h"
 #include "RegisterReader.h"
+#include "Reliability.h"
 #include "StatsReport.h"
 #include "content/Content.h"
 #include "results/Csv.h"
@@ -76,6 +78,28 @@ std::vector<Row> SixExaminees(const AnswerKey& key) {
                                                                    : -1;
             rows[std::size_t(e)].Times[i] = task + e;
         }
+    }
+    return rows;
+}
+
+// n simulated examinees of spread ability; every `recoveredEvery`-th row recovered.
+std::vector<Row> Simulated(const AnswerKey& key, std::size_t n, std::uint32_t seed,
+                           std::size_t recoveredEvery = 0) {
+    std::vector<Row> rows(n);
+    auto next = [&seed](std::uint32_t m) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % m;
+    };
+    for (std::size_t e = 0; e < n; ++e) {
+        const int ability = int(next(60));
+        for (int task = 1; task <= TaskCount; ++task) {
+            const std::size_t i = std::size_t(task - 1);
+            rows[e].Answers[i] = int(next(60)) + ability > task
+                                     ? key.Entry(task)
+                                     : int(next(std::uint32_t(OptionCount(task)))) + 1;
+            rows[e].Times[i] = 1 + double(next(60'000)) / 1000.0;
+        }
+        rows[e].Recovered = recoveredEvery > 0 && e % recoveredEvery == 0;
     }
     return rows;
 }
@@ -381,6 +405,99 @@ TEST_F(Stats, TheBuiltInKeyServesItsOwnEditionOnly) {
     r = Tool("--help");
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(r.Out.find("usage: raven-stats"), std::string::npos);
+}
+
+// The reliability behind a score's band counts complete examinations only, and says plainly why
+// there is none.
+TEST_F(Stats, ReliabilityOfAnEditionFromItsRegister) {
+    const struct {
+        std::size_t Rows;
+        std::size_t RecoveredEvery;
+        const char* Why;
+    } cases[] = {
+        {40, 0, ""},
+        {33, 8, "в регистре 28 завершённых обследований этого издания"},
+        {22, 0, "в регистре 22 завершённых обследования этого издания"},
+        {0, 0, "в регистре 0 завершённых обследований"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rows);
+        WriteText(registerFile,
+                  RegisterText(Simulated(key, c.Rows, 7, c.RecoveredEvery), true, true));
+        const EditionReliability r = ReliabilityFromRegister(registerFile, "1", key);
+        EXPECT_EQ(r.KR20.has_value(), std::string(c.Why).empty());
+        EXPECT_NE(r.Why.find(c.Why), std::string::npos) << r.Why;
+        if (r.KR20) {
+            EXPECT_EQ(r.Complete, int(c.Rows));
+            EXPECT_EQ(r.Date, "2026-03-05");
+            EXPECT_GT(*r.KR20, 0.8);
+            EXPECT_GT(r.SEM, 1.0);
+        }
+    }
+    EXPECT_NE(ReliabilityFromRegister(temp / "none.csv", "1", key).Why.find("нет регистра"),
+              std::string::npos);
+}
+
+// A norm table: percentile ranks within their bands, age bands under 30 kept but not used, a new
+// table of the same day a new file, the newest found by date and number.
+TEST_F(Stats, NormTablesAreNewFilesAndTheNewestIsUsed) {
+    const std::vector<Row> simulated = Simulated(key, 60, 11, 10);
+    const RegisterContents contents = ReadRegister(RegisterText(simulated, true, true));
+    std::vector<std::optional<int>> ages;
+    for (std::size_t r = 0; r < contents.Rows.size(); ++r)
+        ages.push_back(r % 2 && r < 50 ? std::optional<int>(25)
+                       : r % 4 == 0    ? std::nullopt
+                                       : std::optional<int>(45));
+    std::string why;
+    const std::optional<NormTable> table =
+        ComputeNormTable(All(contents), ages, key, "1", "2026-12-15", why);
+    ASSERT_TRUE(table) << why;
+    const NormGroup& all = *table->Group("all");
+    EXPECT_EQ(all.Examinations, 54);  // six recovered left out
+    EXPECT_TRUE(all.Usable());
+    EXPECT_EQ(table->Group("20-29")->Examinations, 25);
+    EXPECT_FALSE(table->Group("20-29")->Usable());
+    for (int s = 0; s <= TaskCount; ++s) {
+        const std::size_t i = std::size_t(s);
+        EXPECT_LE(all.Low[i], all.Percentile[i] + 1e-9);
+        EXPECT_GE(all.High[i], all.Percentile[i] - 1e-9);
+        if (s > 0) {
+            EXPECT_GE(all.Percentile[i], all.Percentile[i - 1]);
+        }
+    }
+    // An examinee of a band under 30 is compared with everybody.
+    const std::optional<NormLookup> found = LookUpNorm(*table, 30, 25);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Group, "all");
+    EXPECT_DOUBLE_EQ(found->Percentile, all.Percentile[30]);
+
+    const fs::path folder = temp / "folder";
+    fs::create_directory(folder);
+    std::string error;
+    EXPECT_FALSE(NewestNormTable(folder, "1", error));
+    const std::string csv = NormTableCsv(*table, ",");
+    const fs::path first = WriteNewNormTable(folder, *table, csv, error);
+    ASSERT_EQ(first.filename(), "norms-e1-2026-12-15.csv") << error;
+    NormTable later = *table;
+    later.Groups[0].Percentile[30] = 99;
+    const fs::path second = WriteNewNormTable(folder, later, NormTableCsv(later, "."), error);
+    EXPECT_EQ(second.filename(), "norms-e1-2026-12-15-2.csv") << error;
+    EXPECT_EQ(ReadText(first), csv);
+    WriteText(folder / "norms-e1-2026-12-01-5.csv", csv);
+    WriteText(folder / "norms-e11-2026-12-31.csv", csv);
+    const std::optional<NormTable> newest = NewestNormTable(folder, "1", error);
+    ASSERT_TRUE(newest) << error;
+    EXPECT_EQ(newest->File, "norms-e1-2026-12-15-2.csv");
+    EXPECT_EQ(newest->Date, "2026-12-15");
+    EXPECT_DOUBLE_EQ(newest->Group("all")->Percentile[30], 99);
+    EXPECT_NEAR(newest->Group("all")->Low[20], all.Low[20], 0.05);
+    EXPECT_EQ(newest->Group("20-29")->Examinations, 25);
+    EXPECT_FALSE(fs::exists(folder / ".norms-e1-2026-12-15.csv.part"));
+
+    // Too few complete examinations: no table, and why.
+    const RegisterContents few = ReadRegister(RegisterText(Simulated(key, 12, 3), true, true));
+    EXPECT_FALSE(ComputeNormTable(All(few), {}, key, "1", "2026-12-15", why));
+    EXPECT_NE(why.find("12 завершённых обследований"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ ItemAnalysis AnalyseItems(const std::vector<const RegisterExamination*>& rows, c
             const bool ok = row.Answers[std::size_t(i)] == key.Entry(i + 1);
             right[r * TaskCount + std::size_t(i)] = ok;
             total += ok;
-            a.Items[std::size_t(i)].Chosen[std::size_t(std::max(row.Answers[std::size_t(i)], 0))]++;
+            a.Items[std::size_t(i)]
+                .Chosen[std::size_t(std::max(int(row.Answers[std::size_t(i)]), 0))]++;
         }
         totals[r] = total;
         a.Histogram[std::size_t(total)]++;
@@ -106,7 +107,7 @@ ItemAnalysis AnalyseItems(const std::vector<const RegisterExamination*>& rows, c
             restSum += rest;
             restSquares += rest * rest;
             cross += x * rest;
-            times[r] = rows[r]->Times[std::size_t(i)];
+            times[r] = rows[r]->Time(i);
             timeSum += times[r];
         }
         const double p = rightSum / count;
@@ -153,7 +154,7 @@ ItemAnalysis AnalyseItems(const std::vector<const RegisterExamination*>& rows, c
         }
         std::array<int, 9> high{};
         for (std::size_t h = 0; h < highCount; ++h)
-            high[std::size_t(std::max(rows[order[h]]->Answers[std::size_t(i)], 0))]++;
+            high[std::size_t(std::max(int(rows[order[h]]->Answers[std::size_t(i)]), 0))]++;
         for (int option = 1; option <= OptionCount(task); ++option) {
             if (option == item.Key)
                 continue;

@@ -136,16 +136,10 @@ int main(int argc, char** argv) {
             return Fail("'" + hokc::PathText(out) + "' is the register itself; choose another -o");
     }
 
-    std::ifstream in(Utf8Path(input), std::ios::binary);
-    if (!in)
-        return Fail("'" + input + "': cannot be read");
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return Fail("'" + input + "': cannot be read");
-    const std::string text = std::move(buffer).str();
-
-    const hokc::RegisterContents contents = hokc::ReadRegister(text);
+    hokc::RegisterReadOptions readOptions;
+    if (!edition.empty())
+        readOptions.Edition = edition;
+    const hokc::RegisterContents contents = hokc::ReadRegisterFile(Utf8Path(input), readOptions);
     if (!contents.Error.empty())
         return Fail("'" + input + "': " + contents.Error);
     const bool progress = !quiet && contents.Rows.size() >= kProgressFrom;
@@ -158,9 +152,7 @@ int main(int argc, char** argv) {
     tell("read " + std::to_string(contents.Rows.size()) + " examinations");
 
     const std::string builtIn = std::to_string(hokc::Content::BankEdition());
-    std::map<std::string, int> editions;
-    for (const hokc::RegisterExamination& row : contents.Rows)
-        editions[row.Edition]++;
+    const std::map<std::string, std::size_t>& editions = contents.Editions;
     if (edition.empty()) {
         edition = builtIn;
         if (!editions.contains(builtIn) && editions.size() == 1)

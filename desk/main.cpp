@@ -93,6 +93,6 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, &window, &QWidget::close);
         });
     }
-    window.show();
+    window.showMaximized();
     return QApplication::exec();
 }

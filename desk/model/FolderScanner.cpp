@@ -60,6 +60,17 @@ std::optional<LocalDateTime> NameTime(std::string_view base) {
     return time;
 }
 
+// The code part of a report's name (the safe form of the code, without " (n)").
+std::string NameCode(const std::string& base) {
+    if (base.size() <= 20)
+        return {};
+    std::string code = base.substr(20);
+    const std::size_t number = code.rfind(" (");
+    if (number != std::string::npos && code.ends_with(')'))
+        code.resize(number);
+    return code;
+}
+
 std::string WithoutSuffix(const std::string& name, std::string_view suffix) {
     return name.substr(0, name.size() - suffix.size());
 }
@@ -308,19 +319,16 @@ FolderSnapshot FolderScanner::Scan() {
             row.Status = ExaminationStatus::Damaged;
             row.Note = "отчёт неполный и без журнала: " + row.Note;
         }
-        if (row.Code.empty() && row.Start) {
-            const std::string name = PathText(row.File.filename());
-            row.Code = name.size() > 20
-                           ? WithoutSuffix(name.substr(20), row.File.extension().string())
-                           : std::string();
-        }
+        if (row.Code.empty())
+            row.Code = NameCode(base);
         rows.push_back(std::move(row));
     }
     for (const fs::path& file : damagedJournals) {
         DeskExamination row;
         row.Status = ExaminationStatus::Damaged;
         row.File = file;
-        row.Start = NameTime(PathText(file.filename()));
+        const std::string base = WithoutSuffix(PathText(file.filename()), kDamagedJournalExtension);
+        row.Start = NameTime(base);
         std::string text, error;
         if (ReadText(file, text, error)) {
             const JournalParse parse = ParseJournal(text, JournalEnd::AsGiven);
@@ -330,6 +338,8 @@ FolderSnapshot FolderScanner::Scan() {
         } else {
             row.Note = "журнал повреждён и не читается: " + error;
         }
+        if (row.Code.empty() && row.Start)
+            row.Code = NameCode(base);
         damaged.push_back(std::move(row));
     }
     for (const fs::path& file : foreignCsv) {

@@ -155,6 +155,7 @@ QWidget* DeskWindow::BuildListPage() {
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 8);
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setWordWrap(false);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -226,7 +227,11 @@ void DeskWindow::Rescan() {
             break;
         }
     }
-    if (shown >= 0) {
+    const bool first = m_openReport.empty() && m_table.rowCount() > 0;
+    if (first) {
+        m_list->resizeColumnsToContents();
+        m_list->setCurrentIndex(m_filter.index(0, 0));  // shows the newest
+    } else if (shown >= 0) {
         const QModelIndex index = m_filter.mapFromSource(m_table.index(shown, 0));
         {
             const QSignalBlocker block(m_list->selectionModel());

@@ -1,7 +1,6 @@
 // hokc-raven-desk: the psychologist's desk over a results folder.
 
 #include <QApplication>
-#include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -69,16 +68,15 @@ int main(int argc, char** argv) {
     services.Files = files.get();
     services.Settings = settings.get();
     services.BankEdition = hokc::Content::BankEdition();
-    services.Now = [] {
-        const QDateTime now = QDateTime::currentDateTime();
-        const QDate d = now.date();
-        const QTime t = now.time();
-        return hokc::LocalDateTime{d.year(),   d.month(),  d.day(), t.hour(),
-                                   t.minute(), t.second(), t.msec()};
-    };
     services.BuiltInKey = []() -> std::optional<hokc::AnswerKey> {
         return hokc::Content::LoadAnswerKey().Key;
     };
+    if (qEnvironmentVariableIsSet("HOKC_TRACE_DESK")) {
+        services.Trace = [](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fflush(stderr);
+        };
+    }
     hokc::DeskWindow window(std::move(services), PathOf(folder));
     // With HOKC_FIRST_FRAME set, as for the examinee program: the end of the first painted frame
     // goes to stdout ("first-frame <ns>") and the desk closes (the package check).

@@ -1,5 +1,6 @@
 #include "desk/model/DeskExamination.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -21,6 +22,18 @@ std::string_view StatusText(ExaminationStatus status) {
             break;
     }
     return "файл не читается";
+}
+
+std::optional<double> LiveProgress::SecondsSinceLastKey(std::filesystem::file_time_type now) const {
+    if (!JournalWritten)
+        return std::nullopt;
+    return std::max(0.0, std::chrono::duration<double>(now - *JournalWritten).count());
+}
+
+std::optional<double> LiveProgress::TestSeconds(std::filesystem::file_time_type now) const {
+    if (!TestStart || !LastCommand)
+        return std::nullopt;
+    return SecondsBetween(*TestStart, *LastCommand) + SecondsSinceLastKey(now).value_or(0.0);
 }
 
 std::string SortableTime(const std::optional<LocalDateTime>& time) {

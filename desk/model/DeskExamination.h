@@ -31,6 +31,14 @@ struct LiveProgress {
     int Answered = 0;
     std::optional<LocalDateTime> TestStart;
     std::optional<LocalDateTime> LastCommand;
+    // When the journal was last written, by the file system's clock: the time since the last key
+    // counted on the desk's side, whatever the workstation's clock says.
+    std::optional<std::filesystem::file_time_type> JournalWritten;
+
+    // Test time at `now` (the file system's clock): the journal's own test time to its last
+    // command, and the time since that command was written.
+    std::optional<double> TestSeconds(std::filesystem::file_time_type now) const;
+    std::optional<double> SecondsSinceLastKey(std::filesystem::file_time_type now) const;
 };
 
 // One row of the desk's list: an examination found in the folder, or a file that could not be

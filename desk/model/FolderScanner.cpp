@@ -295,6 +295,10 @@ FolderSnapshot FolderScanner::Scan() {
                                            ? ParseJournal(text, JournalEnd::DropUnfinished)
                                            : JournalParse{};
             TakeJournal(parse, row);
+            std::error_code timeError;
+            const fs::file_time_type written = fs::last_write_time(journal->second, timeError);
+            if (!timeError)
+                row.Progress.JournalWritten = written;
             const LockState lock = m_probe(journal->second);
             row.Status = lock == LockState::Held ? ExaminationStatus::Running
                                                  : ExaminationStatus::Interrupted;

@@ -23,9 +23,9 @@
 #include <cmath>
 
 #include "ItemAnalysis.h"
-#include "desk/window/ClientCardDialog.h"
 #include "RegisterReader.h"
 #include "StatsReport.h"
+#include "desk/window/ClientCardDialog.h"
 #include "results/ClientCards.h"
 #include "results/ResultsFolder.h"
 #include "sheet/ExaminationSheet.h"
@@ -84,6 +84,10 @@ DeskWindow::DeskWindow(DeskServices services, const fs::path& folder)
     m_pages->addTab(BuildListPage(), QStringLiteral("Обследования"));
     m_pages->addTab(BuildLivePage(), QStringLiteral("Сейчас"));
     setCentralWidget(m_pages);
+    for (QTabWidget* tabs : {m_pages, static_cast<QTabWidget*>(m_view)}) {
+        connect(tabs, &QTabWidget::currentChanged, this,
+                [this, tabs](int index) { Trace("tab " + tabs->tabText(index).toStdString()); });
+    }
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("DeskStatus"));
     statusBar()->addWidget(m_status, 1);
@@ -107,8 +111,27 @@ void DeskWindow::BuildMenus() {
     file->addSeparator();
     file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
 
+    QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+    view->addAction(QStringLiteral("Обследования"), this, [this] { m_pages->setCurrentIndex(0); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    view->addAction(QStringLiteral("Сейчас"), this, [this] { m_pages->setCurrentIndex(1); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    QAction* history = view->addAction(QStringLiteral("Клиент и история"), this, [this] {
+        m_pages->setCurrentIndex(0);
+        m_view->setCurrentIndex(3);
+    });
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    view->addAction(QStringLiteral("Поиск"), this,
+                    [this] {
+                        m_pages->setCurrentIndex(0);
+                        m_filterEdit->setFocus();
+                        m_filterEdit->selectAll();
+                    })
+        ->setShortcut(QKeySequence::Find);
+
     QMenu* client = menuBar()->addMenu(QStringLiteral("Клиент"));
-    client->addAction(QStringLiteral("Карточка клиента…"), this, &DeskWindow::EditCard);
+    client->addAction(QStringLiteral("Карточка клиента…"), this, &DeskWindow::EditCard)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
 
     QMenu* analysis = menuBar()->addMenu(QStringLiteral("Анализ"));
     analysis->addAction(QStringLiteral("Анализ заданий…"), this, &DeskWindow::AnalyseItemsNow);
@@ -123,7 +146,17 @@ QWidget* DeskWindow::BuildListPage() {
     m_filterEdit->setObjectName(QStringLiteral("FilterEdit"));
     m_filterEdit->setPlaceholderText(QStringLiteral("Код или Ф. И. О."));
     m_filterEdit->setClearButtonEnabled(true);
-    connect(m_filterEdit, &QLineEdit::textChanged, &m_filter, &ExaminationFilter::SetText);
+    connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_filter.SetText(text);
+        TraceRows();
+    });
+    // Enter in the search opens the first examination found.
+    connect(m_filterEdit, &QLineEdit::returnPressed, this, [this] {
+        if (m_filter.rowCount() == 0)
+            return;
+        m_list->setFocus();
+        m_list->setCurrentIndex(m_filter.index(0, 0));
+    });
     m_useDates = new QCheckBox(QStringLiteral("Период с"), page);
     m_useDates->setObjectName(QStringLiteral("UseDates"));
     const QDate today = QDate::currentDate();
@@ -258,12 +291,22 @@ void DeskWindow::Rescan() {
                       "файл будет отложен в clients.csv.damaged")
                       .arg(snapshot.Clients.Problems.size());
     m_status->setText(status);
+    TraceRows();
     ShowLive();
+}
+
+void DeskWindow::Trace(const std::string& line) {
+    if (m_services.Trace)
+        m_services.Trace(line);
+}
+
+void DeskWindow::TraceRows() {
+    Trace("rows " + std::to_string(m_filter.rowCount()));
 }
 
 void DeskWindow::ShowLive() {
     const FolderSnapshot& snapshot = m_table.Snapshot();
-    const LocalDateTime now = m_services.Now();
+    const fs::file_time_type now = fs::file_time_type::clock::now();
     std::vector<const DeskExamination*> live;
     for (const DeskExamination& e : snapshot.Examinations) {
         if (e.Status == ExaminationStatus::Running || e.Status == ExaminationStatus::Interrupted)
@@ -282,18 +325,28 @@ void DeskWindow::ShowLive() {
                         Item(p.InTest ? QStringLiteral("тест") : QStringLiteral("инструкция")));
         m_live->setItem(row, 4, Item(p.InTest ? QString::number(p.CurrentTask) : QString()));
         m_live->setItem(row, 5, Item(QString::number(p.Answered)));
-        const double testSeconds = p.TestStart ? SecondsBetween(*p.TestStart, now) : 0.0;
-        m_live->setItem(row, 6, Item(p.TestStart && running ? Clock(testSeconds) : QString()));
-        m_live->setItem(row, 7,
-                        Item(p.Past20 || testSeconds >= 1200.0 ? QStringLiteral("прошли")
-                                                               : QStringLiteral("нет")));
-        m_live->setItem(row, 8,
-                        Item(p.LastCommand && running ? Clock(SecondsBetween(*p.LastCommand, now))
-                                                      : QString()));
+        const std::optional<double> testSeconds = p.TestSeconds(now);
+        const std::optional<double> sinceKey = p.SecondsSinceLastKey(now);
+        m_live->setItem(row, 6, Item(testSeconds && running ? Clock(*testSeconds) : QString()));
+        m_live->setItem(
+            row, 7,
+            Item(p.Past20 || testSeconds.value_or(0.0) >= 1200.0 ? QStringLiteral("прошли")
+                                                                 : QStringLiteral("нет")));
+        m_live->setItem(row, 8, Item(sinceKey && running ? Clock(*sinceKey) : QString()));
         auto* state = Item(running ? QStringLiteral("идёт") : QStringLiteral("прервано"));
         if (!running)
             state->setForeground(QColor(0xb3, 0x3a, 0x2a));
         m_live->setItem(row, 9, state);
+    }
+    std::string liveTrace;
+    for (const DeskExamination* e : live) {
+        liveTrace += "live " + e->Code + " task " + std::to_string(e->Progress.CurrentTask) +
+                     " answered " + std::to_string(e->Progress.Answered) + " " +
+                     std::string(StatusText(e->Status)) + "\n";
+    }
+    if (liveTrace != m_lastLive) {
+        m_lastLive = liveTrace;
+        Trace(liveTrace.empty() ? "live none" : liveTrace.substr(0, liveTrace.size() - 1));
     }
     bool anyInterrupted = false;
     for (const DeskExamination* e : live)
@@ -315,6 +368,10 @@ void DeskWindow::OpenSelected() {
     const DeskExamination& e = m_table.Examination(index.row());
     m_openReport = PathText(e.File);
     m_view->Show(e, m_table.Snapshot(), m_folder);
+    Trace("open " + e.Code + " " + std::string(StatusText(e.Status)));
+    Trace("age " + m_view->CurrentSheetInfo().Age);
+    Trace("history " +
+          std::to_string(ClientHistory(m_table.Snapshot().Examinations, e.Code).size()));
 }
 
 void DeskWindow::EditCard() {
@@ -365,6 +422,8 @@ void DeskWindow::EditCard() {
     const auto& shown = m_view->Current();
     if (shown)
         m_view->Show(*shown, m_table.Snapshot(), m_folder);
+    Trace("card saved " + before.Code);
+    Trace("age " + m_view->CurrentSheetInfo().Age);
 }
 
 bool DeskWindow::PaintOnPrinter(QPrinter& printer) {
@@ -396,9 +455,12 @@ void DeskWindow::PrintSheet() {
     dialog.setWindowTitle(QStringLiteral("Печать бланка"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!PaintOnPrinter(printer))
+    if (!PaintOnPrinter(printer)) {
         QMessageBox::warning(this, QStringLiteral("Печать"),
                              QStringLiteral("Бланк не напечатан: принтер не принял задание."));
+        return;
+    }
+    Trace("printed " + printer.outputFileName().toStdString());
 }
 
 void DeskWindow::SaveSheetPdf() {

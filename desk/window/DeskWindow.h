@@ -25,15 +25,17 @@ class QPrinter;
 
 namespace hokc {
 
-// How the desk does what it cannot do alone: the results folder's files, the time, and the key
-// of the built-in item bank for recovering an examination now.
+// How the desk does what it cannot do alone: the results folder's files, the regional settings
+// and the key of the built-in item bank for recovering an examination now.
 struct DeskServices {
     DurableFiles* Files = nullptr;
-    std::function<LocalDateTime()> Now;
     std::function<std::optional<AnswerKey>()> BuiltInKey;
     const RegionalSettings* Settings = nullptr;
     int BankEdition = 0;
     int CheckMs = 1000;  // the folder's light periodic check and the live view's refresh
+    // Told what the window shows ("rows 3", "open A-17 завершено", "live A-17 task 12 ..."), for
+    // the tests that drive the desk as a person would; empty: nothing is told.
+    std::function<void(const std::string&)> Trace;
 };
 
 // The psychologist's desk: the examinations of a results folder, one examination's sheet, report,
@@ -65,6 +67,8 @@ private:
     void RecoverNow();
     void ChooseFolder();
     bool PaintOnPrinter(QPrinter& printer);
+    void Trace(const std::string& line);
+    void TraceRows();
 
     DeskServices m_services;
     std::filesystem::path m_folder;
@@ -84,6 +88,7 @@ private:
     QPushButton* m_recover = nullptr;
     QLabel* m_status = nullptr;
     std::string m_openReport;  // the examination shown, kept across rescans
+    std::string m_lastLive;
 };
 
 }  // namespace hokc

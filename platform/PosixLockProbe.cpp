@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <sys/sysmacros.h>
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
@@ -10,9 +15,11 @@
 
 namespace hokc {
 
+namespace {
+
 // Linux lists every lock of the machine in /proc/locks ("1: FLOCK  ADVISORY  WRITE 4242
 // 08:01:1234 0 EOF"); reading it takes no lock, so a running examination never notices.
-LockState ProbeLock(const std::filesystem::path& file) {
+LockState ProbeLocalLocks(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0)
         return LockState::Unknown;
@@ -36,6 +43,27 @@ LockState ProbeLock(const std::filesystem::path& file) {
             return LockState::Held;
     }
     return LockState::Free;
+}
+
+}  // namespace
+
+// A lock held on another machine of a network share is not in this machine's list: a shared lock
+// is then asked for without waiting and given back at once (NFS and CIFS carry it to the server).
+// An examinee program never waits on it, since it holds its journal's lock from the first byte.
+LockState ProbeLock(const std::filesystem::path& file) {
+    const LockState local = ProbeLocalLocks(file);
+    if (local != LockState::Free)
+        return local;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return LockState::Unknown;
+    LockState state = LockState::Free;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        ::flock(fd, LOCK_UN);
+    else
+        state = errno == EWOULDBLOCK ? LockState::Held : LockState::Unknown;
+    ::close(fd);
+    return state;
 }
 
 }  // namespace hokc

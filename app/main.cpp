@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "ShutdownSignals.h"
 #include "content/Content.h"
 #include "platform/Desktop.h"
 #include "platform/SystemClock.h"
@@ -16,6 +17,7 @@
 #include "results/ResultsRecorder.h"
 #include "sheet/ExaminationSheet.h"
 #include "sheet/ProgramVersion.h"
+#include "sheet/ReportRow.h"
 #include "ui/FrameProbe.h"
 #include "ui/MainWindow.h"
 
@@ -61,11 +63,14 @@ int main(int argc, char* argv[]) {
     hokc::ResultsRecorder recorder(ResultsFolder(), *settings, hokc::CreateSystemDurableFiles(),
                                    hokc::Content::BankEdition());
     // Each completed examination also gets its printable sheet, drawn on the writer thread.
-    recorder.SetSheetWriter([edition = std::to_string(hokc::Content::BankEdition())](
-                                const hokc::CompletedExamination& done) {
-        return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines, edition);
+    recorder.SetSheetWriter([](const hokc::CompletedExamination& done) {
+        const int edition = done.Edition > 0 ? done.Edition : hokc::Content::BankEdition();
+        return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines,
+                                            std::to_string(edition));
     });
     recorder.SetStation({QSysInfo::machineHostName().toStdString(), hokc::ProgramVersion()});
+    // A whole report found at start is the most complete record of its examination.
+    recorder.SetReportReader(&hokc::RegisterRowFromReport);
     recorder.RecoverInterrupted(*loaded.Key);
 
     const std::unique_ptr<hokc::Desktop> desktop = hokc::CreateDesktop(&hokc::Content::SoundUrl);
@@ -92,6 +97,11 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(0, &window, &QWidget::close);
         });
     }
+    // A logout, a shutdown or a kill -TERM closes the window as the operator would.
+    hokc::ShutdownSignals shutdown([&window] {
+        if (window.isVisible())
+            window.close();
+    });
     window.showMaximized();
     return app.exec();
 }

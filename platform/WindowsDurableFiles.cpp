@@ -181,6 +181,10 @@ public:
                     (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
                     return Status::Missing;
                 error = ErrorText(code);
+                // Another program holds it open without sharing writes (a spreadsheet): busy,
+                // not broken; the caller tries again later.
+                if (code == ERROR_SHARING_VIOLATION)
+                    return Status::Busy;
                 return Status::Failed;
             }
             OVERLAPPED where{};

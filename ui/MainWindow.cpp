@@ -53,7 +53,10 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (m_recorder)
+        m_recorder->SetStateListener(nullptr);
+}
 
 void MainWindow::BuildCanvas(WindowContent& content) {
     m_canvas = new QWidget;
@@ -79,6 +82,23 @@ void MainWindow::BuildCanvas(WindowContent& content) {
     connect(m_instruction, &InstructionScreen::startTestRequested, this, &MainWindow::bbTestClick);
     connect(m_test, &TestScreen::finishRequested, this, &MainWindow::FinishExamination);
 
+    // What the operator is told about the results folder (register rows waiting, journals set
+    // aside); shown on the entry panel and the end screen, never while the examinee works.
+    m_savingState = new QLabel(this);
+    m_savingState->setObjectName(QStringLiteral("SavingStateLabel"));
+    m_savingState->setWordWrap(true);
+    m_savingState->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_savingState->setTextFormat(Qt::PlainText);
+    m_savingState->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_savingState->setAutoFillBackground(true);
+    m_savingState->hide();
+    if (m_recorder) {
+        // Told on the writer thread; shown on the window's.
+        m_recorder->SetStateListener([this] {
+            QMetaObject::invokeMethod(this, &MainWindow::ShowSavingState, Qt::QueuedConnection);
+        });
+    }
+
     m_view = new ScaledCanvasView(m_canvas, this);
     m_view->setObjectName(QStringLiteral("CanvasView"));
     auto* layout = new QVBoxLayout(this);
@@ -103,6 +123,7 @@ void MainWindow::FormCreate() {
     m_desktop.HideTaskbar();
     if (m_recorder)
         m_recorder->Attach(m_exam, m_log);
+    ShowSavingState();  // what the start found: journals set aside, rows still waiting
 }
 
 void MainWindow::SetTimerInterval(int milliseconds) {
@@ -151,6 +172,24 @@ void MainWindow::SyncWithExamination() {
         m_timer->start();
     else if (!m_exam.TimerRunning() && m_timer->isActive())
         m_timer->stop();
+    ShowSavingState();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Along the bottom edge of the window, over the screens' empty lower part.
+    m_savingState->setGeometry(8, height() - 48, width() - 16, 40);
+}
+
+void MainWindow::ShowSavingState() {
+    const QString text =
+        m_recorder ? QString::fromStdString(m_recorder->StateText()) : QString();
+    const Phase phase = m_exam.GetPhase();
+    const bool operatorScreen = phase != phInstruction && phase != phTesting;
+    m_savingState->setText(text);
+    m_savingState->setVisible(operatorScreen && !text.isEmpty());
+    if (m_savingState->isVisible())
+        m_savingState->raise();
 }
 
 void MainWindow::FormSysCommand(int command) {
@@ -282,6 +321,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Register rows still waiting get one more try before the program goes.
+    if (m_recorder && !std::exchange(m_closing, true))
+        m_recorder->Closing();
     // A slow disk: the window says so and goes on painting until the writer is done.
     if (m_recorder && !m_recorder->WaitUntilWritten(std::chrono::milliseconds(50))) {
         event->ignore();

@@ -76,6 +76,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -92,6 +93,7 @@ private:
     QWidget* PanelForPhase(Phase phase) const;
     void OfferToSaveUnsavedResults();
     void ShowSaving();
+    void ShowSavingState();
 
     Desktop& m_desktop;
     ResultsRecorder* m_recorder = nullptr;
@@ -108,6 +110,8 @@ private:
     KeyListener m_keyListener;
     QPointer<QWindow> m_previewedWindow;
     QLabel* m_saving = nullptr;  // shown while the close waits for the results to be written
+    QLabel* m_savingState = nullptr;
+    bool m_closing = false;
 };
 
 }  // namespace hokc

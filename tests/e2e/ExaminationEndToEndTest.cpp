@@ -416,6 +416,48 @@ TEST_F(EndToEndTest, AKilledProgramLeavesAReportWithEveryAnswerGiven) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("Обследование прервано"))) << sheet.toStdString();
 }
 
+// SIGTERM (a logout, a shutdown) ends the program as closing its window does: during the test the
+// journal is kept and the next start completes the report from it; right after the finish the
+// report, the row and the sheet are all written before it ends. Either way it exits normally.
+TEST_F(EndToEndTest, SigtermEndsTheProgramAsClosingItsWindowDoes) {
+    auto terminated = [&] {
+        program.terminate();
+        return program.waitForFinished(600'000) && program.exitStatus() == QProcess::NormalExit &&
+               program.exitCode() == 0;
+    };
+    StartProgram();
+    EnterExaminee(QStringLiteral("E2E-T"), QStringLiteral("Termin T.T."));
+    Keys({QStringLiteral("F1")});
+    for (int task = 1; task <= 4; ++task)
+        Keys({QString::number(task), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList journals = Files(QStringLiteral("*.journal"));
+        return journals.size() == 1 && ReadLines(journals[0]).size() >= 11;
+    }));
+    ASSERT_TRUE(terminated()) << "during the test";
+    ASSERT_EQ(Files(QStringLiteral("*.journal")).size(), 1) << "kept for the next start";
+
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList reports = Files(QStringLiteral("*.txt"));
+        return reports.size() == 1 && ReadLines(reports[0]).size() == 68 &&
+               Files(QStringLiteral("*.journal")).isEmpty();
+    }));
+    EnterExaminee(QStringLiteral("E2E-U"), QStringLiteral("Termin U.U."));
+    Keys({QStringLiteral("F1"), QStringLiteral("2"), QStringLiteral("F1")});
+    // As soon as the report is whole: the register row, the sheet and the journal's removal
+    // are still to come.
+    QStringList reports;
+    ASSERT_TRUE(WaitFor([&] {
+        reports = Files(QStringLiteral("*E2E-U.txt"));
+        return reports.size() == 1 && ReadLines(reports[0]).size() == 67;
+    }));
+    ASSERT_TRUE(terminated()) << "at the finish";
+    EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
+    EXPECT_EQ(Files(QStringLiteral("*.pdf")).size(), 2);
+    EXPECT_EQ(ReadLines(ResultsFolder() + QStringLiteral("/results.csv")).size(), 3);
+}
+
 // A re-start is no crash: the abandoned examination keeps its three lines and gets no row, now
 // and after the next start.
 TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
@@ -434,7 +476,9 @@ TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
         reports = Files(QStringLiteral("*.txt"));
         if (reports.size() == 2 && ReadLines(reports[0]).size() == 67)
             reports.swapItemsAt(0, 1);
-        return reports.size() == 2 && ReadLines(reports[1]).size() == 67;
+        // The finished one's journal goes last, once its sheet is written.
+        return reports.size() == 2 && ReadLines(reports[1]).size() == 67 &&
+               Files(QStringLiteral("*.journal")).size() == 1;
     })) << "no finished second report";
     auto check = [&] {
         EXPECT_EQ(ReadLines(reports[0]).size(), 3);
@@ -484,8 +528,10 @@ TEST_F(EndToEndTest, ASecondProgramLeavesTheFirstOnesExaminationAlone) {
 
     Focus(window);
     Keys({QStringLiteral("1"), QStringLiteral("F1")});
-    ASSERT_TRUE(WaitFor([&] { return ReadLines(report).size() == 67; }));
-    EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
+    // The journal goes last, once the sheet is written.
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadLines(report).size() == 67 && Files(QStringLiteral("*.journal")).isEmpty();
+    }));
     const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
     ASSERT_EQ(register_.size(), 2);
     EXPECT_TRUE(register_[1].contains(QStringLiteral("E2E-4")));

@@ -5,6 +5,7 @@
 #include <io.h>
 #endif
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -32,6 +33,9 @@ constexpr const char* kUsage =
     "              built-in key\n"
     "  --finish    finish a test still running after the last line at that line's time\n"
     "Bad input is reported on standard error with its line number; the exit status is then 2.\n"
+    "So is a journal without a start line, and one with a clock reading no clock gives: a\n"
+    "monotonic count below 0 or from 2^53 on, behind the reading before it, or more than 7 days\n"
+    "after the start line's.\n"
     "\n"
     "Journal format 3 (written since the station line came in), one command per line, fields\n"
     "separated by tabs, texts with \\\\ \\t \\r \\n for backslash, tab, CR, LF:\n"
@@ -133,6 +137,10 @@ int main(int argc, char** argv) {
     if (!parse.Ok) {
         return Fail(journalName + ": line " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
     }
+    if (std::none_of(parse.Events.begin(), parse.Events.end(), [](const hokc::JournalEvent& e) {
+            return e.Kind == hokc::JournalEventKind::Start;
+        }))
+        return Fail(journalName + ": no 'start' line: the journal holds no examination");
     const auto settings = hokc::CreateSystemRegionalSettings();
     const hokc::ReplayOutcome outcome = hokc::ReplayJournal(parse.Events, *key, *settings, finish);
     for (const std::string& line : outcome.Lines)

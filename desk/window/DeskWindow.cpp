@@ -58,13 +58,17 @@ QTableWidgetItem* Item(const QString& text) {
     return item;
 }
 
-// What of the examination shown would make the view worth drawing again.
-std::string ViewSignature(const DeskExamination& e, const ClientCardsFile& clients) {
+// What of the examination shown would make the view worth drawing again: its status and figures,
+// its client's card, and the client's examinations.
+std::string ViewSignature(const DeskExamination& e, const FolderSnapshot& snapshot) {
     std::string signature = std::string(StatusText(e.Status)) + '|' + std::to_string(e.Edition) +
                             '|' + (e.Figures ? e.Figures->CorrectCount : std::string());
-    for (const DeskExamination* other : {&e}) {
-        if (const ClientCard* card = clients.Find(other->Code))
-            signature += FormatClientCard(*card);
+    if (const ClientCard* card = snapshot.Clients.Find(e.Code))
+        signature += FormatClientCard(*card);
+    for (const DeskExamination& other : snapshot.Examinations) {
+        if (other.Code == e.Code)
+            signature +=
+                "|" + PathText(other.File.filename()) + std::string(StatusText(other.Status));
     }
     return signature;
 }
@@ -251,7 +255,7 @@ void DeskWindow::ChooseFolder() {
 void DeskWindow::Rescan() {
     const FolderSnapshot snapshot = m_scanner->Scan();
     const std::string before =
-        m_view->Current() ? ViewSignature(*m_view->Current(), m_table.Snapshot().Clients) : "";
+        m_view->Current() ? ViewSignature(*m_view->Current(), m_table.Snapshot()) : "";
     m_table.SetSnapshot(snapshot);
     int shown = -1;
     for (int row = 0; row < m_table.rowCount(); ++row) {
@@ -272,7 +276,7 @@ void DeskWindow::Rescan() {
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
         const DeskExamination& e = m_table.Examination(shown);
-        if (ViewSignature(e, snapshot.Clients) != before)
+        if (ViewSignature(e, snapshot) != before)
             m_view->Show(e, snapshot, m_folder);
     }
     int damaged = 0;
@@ -557,12 +561,13 @@ void DeskWindow::RecoverNow() {
                          [&](const fs::path& path, const std::string& reason) {
                              failures << Q(PathText(path) + ": " + reason);
                          });
-    const std::string edition = std::to_string(m_services.BankEdition);
-    folder.SetCompletedHandler([&](const fs::path& report) {
+    folder.SetCompletedHandler([this](const fs::path& report, int edition) {
         std::string text, error;
         bool missing = false;
-        if (ReadWholeFile(report, text, missing, error))
-            WriteSheetBesideReport(report, ReportTextLines(text), edition);
+        if (ReadWholeFile(report, text, missing, error)) {
+            WriteSheetBesideReport(report, ReportTextLines(text),
+                                   std::to_string(edition > 0 ? edition : m_services.BankEdition));
+        }
     });
     const int recovered = folder.RecoverInterrupted(*key);
     QString message = QStringLiteral("Восстановлено обследований: %1.").arg(recovered);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "desk/window/ClientCardDialog.h"
@@ -162,6 +163,9 @@ ExaminationView::ExaminationView(QWidget* parent) : QTabWidget(parent) {
     m_history->verticalHeader()->hide();
     m_history->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_history->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_history->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_history->setToolTip(QStringLiteral("Выделите два обследования, чтобы сравнить их"));
+    connect(m_history, &QTableWidget::itemSelectionChanged, this, &ExaminationView::ShowChange);
     clientLayout->addWidget(m_history, 1);
     m_change = new QLabel(clientPage);
     m_change->setObjectName(QStringLiteral("HistoryChange"));
@@ -239,6 +243,8 @@ void ExaminationView::ShowHistory(const FolderSnapshot& snapshot,
                                   const std::filesystem::path& folder) {
     const std::vector<DeskExamination> history =
         ClientHistory(snapshot.Examinations, m_current->Code);
+    const QSignalBlocker block(m_history);
+    m_history->clearSelection();
     m_history->setRowCount(int(history.size()));
     for (std::size_t i = 0; i < history.size(); ++i) {
         const DeskExamination& h = history[i];
@@ -256,12 +262,27 @@ void ExaminationView::ShowHistory(const FolderSnapshot& snapshot,
         m_history->setItem(row, 5, Item(Q(h.Figures->MeanTime)));
         m_history->setItem(row, 6, Item(h.Edition > 0 ? QString::number(h.Edition) : QString()));
     }
+    m_historyRows = history;
+    m_folder = folder;
+    ShowChange();
+}
+
+void ExaminationView::ShowChange() {
+    const std::vector<DeskExamination>& history = m_historyRows;
+    std::vector<int> chosen;
+    for (const QModelIndex& index : m_history->selectionModel()->selectedRows()) {
+        if (std::size_t(index.row()) < history.size())
+            chosen.push_back(index.row());
+    }
+    std::sort(chosen.begin(), chosen.end());
+    if (chosen.size() != 2 && history.size() >= 2)
+        chosen = {int(history.size()) - 2, int(history.size()) - 1};
     QStringList text;
-    if (history.size() >= 2) {
-        const DeskExamination& earlier = history[history.size() - 2];
-        const DeskExamination& later = history.back();
+    if (chosen.size() == 2) {
+        const DeskExamination& earlier = history[std::size_t(chosen[0])];
+        const DeskExamination& later = history[std::size_t(chosen[1])];
         const ScoreChange change =
-            CompareExaminations(earlier, later, ReliabilityFor(folder, later));
+            CompareExaminations(earlier, later, ReliabilityFor(m_folder, later));
         if (change.Comparable) {
             text << QStringLiteral("<b>Изменение N общее</b> с %1 по %2: %3%4")
                         .arg(Q(ShownTime(earlier.Start)), Q(ShownTime(later.Start)),

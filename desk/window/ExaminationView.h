@@ -57,6 +57,8 @@ signals:
 
 private:
     void ShowHistory(const FolderSnapshot& snapshot, const std::filesystem::path& folder);
+    // The change between the two examinations selected in the history, or the last two.
+    void ShowChange();
 
     std::optional<DeskExamination> m_current;
     SheetInfo m_info;
@@ -68,6 +70,8 @@ private:
     QPushButton* m_editCard = nullptr;
     QTableWidget* m_history = nullptr;
     QLabel* m_change = nullptr;
+    std::vector<DeskExamination> m_historyRows;
+    std::filesystem::path m_folder;
 };
 
 // What the sheet says beyond the report: version, edition, file, and what the folder adds (the

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QSysInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "ShutdownSignals.h"
 #include "content/Content.h"
 #include "platform/Desktop.h"
+#include "platform/DocumentsFolder.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemDurableFiles.h"
 #include "platform/SystemRegionalSettings.h"
@@ -27,12 +27,13 @@ std::filesystem::path ResultsFolder() {
     // The end-to-end tests keep their results apart from the user's.
     if (const QString folder = qEnvironmentVariable("HOKC_RESULTS_DIR"); !folder.isEmpty())
         return std::filesystem::path(folder.toStdU16String());
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return std::filesystem::path((documents + QStringLiteral("/HOKC-Raven")).toStdU16String());
+    return std::filesystem::path(
+        (hokc::DocumentsFolder() + QStringLiteral("/HOKC-Raven")).toStdU16String());
 }
 
 // With HOKC_TRACE_KEYS set, every key the window previews is written to stderr, for the
-// end-to-end tests: "key <virtual-key> command <KeyCommand> option <option>".
+// end-to-end tests: "key <virtual-key> command <KeyCommand> option <option>"; so is the end of
+// every frame the window paints ("frame"), so that they wait for what they look at.
 void TraceKey(int virtualKey, const hokc::KeyResult& result) {
     std::fprintf(stderr, "key %d command %d option %d\n", virtualKey, int(result.Command),
                  result.Option);
@@ -44,7 +45,8 @@ void TraceKey(int virtualKey, const hokc::KeyResult& result) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HOKC-Raven"));
-    QApplication::setWindowIcon(hokc::Content::ProgramIcon());
+    const QIcon programIcon = hokc::Content::ProgramIcon();
+    QApplication::setWindowIcon(programIcon);
 
     // A test with a wrong key would give wrong results: without a sound key there is no test.
     const auto loaded = hokc::Content::LoadAnswerKey();
@@ -78,12 +80,18 @@ int main(int argc, char* argv[]) {
         [](int task) { return hokc::Content::TaskPicture(task); },
         hokc::Content::ExamplePicture(),
         hokc::Content::IconImage(),
-        hokc::Content::ProgramIcon(),
+        programIcon,
     };
     hokc::MainWindow window(*desktop, *clock, *settings, *loaded.Key, std::move(content),
                             &recorder);
-    if (qEnvironmentVariableIsSet("HOKC_TRACE_KEYS"))
+    if (qEnvironmentVariableIsSet("HOKC_TRACE_KEYS")) {
         window.SetKeyListener(TraceKey);
+        auto* frames = new hokc::FrameProbe(&window);
+        frames->SetOnFrame([](hokc::FrameProbe::TimePoint) {
+            std::fputs("frame\n", stderr);
+            std::fflush(stderr);
+        });
+    }
     // With HOKC_FIRST_FRAME set, the start-up benchmark: the steady-clock time at the end of the
     // first painted frame goes to stdout ("first-frame <ns>") and the program closes.
     if (qEnvironmentVariableIsSet("HOKC_FIRST_FRAME")) {

@@ -18,6 +18,7 @@
 #include "results/ResultsRecorder.h"
 #include "ui/AboutBox.h"
 #include "ui/EntryPanel.h"
+#include "ui/FrameProbe.h"
 #include "ui/InstructionScreen.h"
 #include "ui/ScaledCanvasView.h"
 #include "ui/ScreenStyle.h"
@@ -40,6 +41,7 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     // The restored window: client area 1024 x 749 at 281, 116.
     resize(kCanvasSize);
     move(281, 116);
+    m_desktop.MakeFixedFrame(this, kCanvasSize);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer"));
@@ -48,9 +50,25 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     BuildCanvas(content);
     FormCreate();
 
-    m_about = new AboutBox(content.IconImage, this);
-    m_about->hide();
-    connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
+    // The About box is not on screen at start-up: it is made once the first frame is painted.
+    m_aboutIcon = std::move(content.IconImage);
+    auto* firstFrame = new FrameProbe(this);
+    firstFrame->SetOnFrame([this, firstFrame, done = false](FrameProbe::TimePoint) mutable {
+        if (std::exchange(done, true))
+            return;
+        firstFrame->deleteLater();
+        QTimer::singleShot(0, this, [this] { About(); });
+    });
+}
+
+AboutBox* MainWindow::About() {
+    if (m_about == nullptr) {
+        m_about = new AboutBox(m_aboutIcon, this);
+        m_about->hide();
+        connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
+        m_aboutIcon = QImage();
+    }
+    return m_about;
 }
 
 MainWindow::~MainWindow() {
@@ -198,8 +216,8 @@ void MainWindow::FormSysCommand(int command) {
     // The frame is set when the box is first needed: making its native window in the constructor
     // would make the main window's too, before the window is shown.
     if (!std::exchange(m_aboutFramed, true))
-        m_desktop.MakeDialogFrame(m_about);
-    m_about->ShowBox();
+        m_desktop.MakeDialogFrame(About());
+    About()->ShowBox();
 }
 
 void MainWindow::FormKeyDown(int virtualKey) {
@@ -320,6 +338,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isMinimized() == m_minimized)
+        return;
+    // With the taskbar hidden a minimized window has no way back: while it is minimized the
+    // taskbar is there to bring it back.
+    m_minimized = isMinimized();
+    if (m_minimized)
+        m_desktop.ShowTaskbar();
+    else
+        m_desktop.HideTaskbar();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Register rows still waiting get one more try before the program goes.
     if (m_recorder && !std::exchange(m_closing, true))
@@ -333,7 +364,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (isVisible())
         OfferToSaveUnsavedResults();
     m_timer->stop();
-    m_about->hide();
+    if (m_about != nullptr)
+        m_about->hide();
     m_desktop.ShowTaskbar();
     event->accept();
 }

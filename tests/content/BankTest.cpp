@@ -50,7 +50,8 @@ QString RunItemgen(const QStringList& args, int* exitCode) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(HOKC_ITEMGEN), args);
-    p.waitForFinished(240000);
+    // However long a busy machine takes: ctest's own timeout is the limit.
+    p.waitForFinished(-1);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());
 }

@@ -195,7 +195,7 @@ FolderScanner::FolderScanner(fs::path folder, Probe probe)
 const FolderScanner::CachedReport& FolderScanner::ReadReport(const fs::path& file,
                                                              std::uintmax_t size,
                                                              fs::file_time_type time) {
-    CachedReport& cached = m_reports[file];
+    CachedReport& cached = m_reports[PathText(file.filename())];
     if (cached.Size == size && cached.Time == time && (cached.Figures || !cached.Error.empty()))
         return cached;
     cached = CachedReport{size, time, std::nullopt, {}};

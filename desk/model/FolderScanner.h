@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ private:
 
     std::filesystem::path m_folder;
     Probe m_probe;
-    std::map<std::filesystem::path, CachedReport> m_reports;
+    std::unordered_map<std::string, CachedReport> m_reports;  // by file name: quick to look up
 };
 
 // The progress of an examination from its journal's commands.

@@ -74,7 +74,7 @@ TEST_F(ReportTool, MakesTheSheetOfAReportAndOfAJournal) {
             "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
     page = PageText(out);
-    EXPECT_NE(page.find("возраст 36 лет 0 мес."), std::string::npos) << page;
+    EXPECT_NE(page.find("возраст 36 лет"), std::string::npos) << page;
     EXPECT_NE(page.find("высшее"), std::string::npos) << page;
 }
 

@@ -101,7 +101,7 @@ TEST_F(ReportTool, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {"journal without a test", onlyStart, "--key '" + keyFile.string() + "'", "holds no test"},
         {"damaged journal", onlyStart + "answer\tnoon\t3\n", "", "bad clock reading"},
         {"impossible clock", onlyStart + "test\t2026-03-05T09:06:00.000@-9223372036854775808\n", "",
-         "line 4: impossible clock reading"},
+         "line 5: impossible clock reading"},
         {"journal without a start line", "HOKC-Raven journal 2\n", "", "holds no test"},
         {"bad key file", onlyStart, "--key '" + (temp / "nokey").string() + "'", "cannot be read"},
         {"no input", "<none>", "", "cannot be read"},

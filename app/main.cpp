@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSysInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
 #include "sheet/ExaminationSheet.h"
+#include "sheet/ProgramVersion.h"
 #include "sheet/ReportRow.h"
 #include "ui/FrameProbe.h"
 #include "ui/MainWindow.h"
@@ -68,6 +70,7 @@ int main(int argc, char* argv[]) {
         return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines,
                                             std::to_string(edition));
     });
+    recorder.SetStation({QSysInfo::machineHostName().toStdString(), hokc::ProgramVersion()});
     // A whole report found at start is the most complete record of its examination.
     recorder.SetReportReader(&hokc::RegisterRowFromReport);
     recorder.RecoverInterrupted(*loaded.Key);

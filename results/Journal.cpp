@@ -36,6 +36,7 @@ constexpr Verb kVerbs[] = {
 };
 
 constexpr std::string_view kBankWord = "bank";
+constexpr std::string_view kStationWord = "station";
 
 std::string_view WordOf(CommandKind kind) {
     switch (kind) {
@@ -369,8 +370,9 @@ JournalParse ParseJournal(std::string_view text, JournalEnd end) {
             return result;
         };
         if (result.Version == 0) {
-            if (line == JournalHeader || line == JournalHeaderFormat1) {
-                result.Version = line == JournalHeader ? 2 : 1;
+            if (line == JournalHeader || line == JournalHeaderFormat2 ||
+                line == JournalHeaderFormat1) {
+                result.Version = line == JournalHeader ? 3 : line == JournalHeaderFormat2 ? 2 : 1;
                 continue;
             }
             if (line.starts_with("HOKC-Raven journal "))
@@ -378,7 +380,23 @@ JournalParse ParseJournal(std::string_view text, JournalEnd end) {
             return fail("not a journal: the first line must be '" + std::string(JournalHeader) +
                         "' or '" + std::string(JournalHeaderFormat1) + "'");
         }
-        if (result.Version == 2 && line.starts_with(kBankWord) &&
+        if (result.Version == 3 && line.starts_with(kStationWord) &&
+            line.substr(kStationWord.size(), 1) == "\t") {
+            if (result.Station || result.Bank || !result.Events.empty())
+                return fail("'station' stands once, before the bank and the first command");
+            const std::vector<std::string_view> fields = Split(line, '\t');
+            JournalStation station;
+            std::string error;
+            if (fields.size() != 3)
+                return fail("'station' takes 2 fields after it, found " +
+                            std::to_string(fields.size() - 1));
+            if (!Unescape(fields[1], station.Host, error) ||
+                !Unescape(fields[2], station.ProgramVersion, error))
+                return fail(std::move(error));
+            result.Station = std::move(station);
+            continue;
+        }
+        if (result.Version >= 2 && line.starts_with(kBankWord) &&
             line.substr(kBankWord.size(), 1) == "\t") {
             if (result.Bank || !result.Events.empty())
                 return fail("'bank' stands once, before the first command");
@@ -425,9 +443,17 @@ std::string EscapeJournalText(std::string_view text) {
     return escaped;
 }
 
-std::string JournalFileStart(int bankEdition, const AnswerKey& key) {
+bool LooksLikeJournal(std::string_view text) {
+    return text.starts_with(JournalHeader) || text.starts_with(JournalHeaderFormat2) ||
+           text.starts_with(JournalHeaderFormat1);
+}
+
+std::string JournalFileStart(int bankEdition, const AnswerKey& key, const JournalStation& station) {
     std::string text(JournalHeader);
     text += "\n";
+    text += kStationWord;
+    text += '\t' + EscapeJournalText(station.Host) + '\t' +
+            EscapeJournalText(station.ProgramVersion) + '\n';
     text += kBankWord;
     text += '\t' + std::to_string(bankEdition) + '\t';
     for (std::uint8_t entry : key.Entries())

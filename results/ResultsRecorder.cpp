@@ -116,7 +116,7 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_row.Edition = m_bankEdition;
             m_writer.Post([this, start = event.Reading.Local, code = event.Code,
                            lines = TakePendingLines(),
-                           journal = JournalFileStart(m_bankEdition, examination.Key()) + line] {
+                           journal = JournalFileStart(m_bankEdition, examination.Key(), m_station) + line] {
                 m_folder.BeginExamination(start, code, lines, journal);
             });
             break;

@@ -15,6 +15,7 @@
 #include "core/RegionalSettings.h"
 #include "core/ResultsLog.h"
 #include "results/DurableFiles.h"
+#include "results/Journal.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsRegister.h"
 #include "results/WriterThread.h"
@@ -50,6 +51,9 @@ public:
     // is reported like any other write failure and touches no other file. Set it before anything
     // is recorded.
     void SetSheetWriter(std::function<std::string(const CompletedExamination&)> writer);
+    // The workstation each journal names (its host name and the program's version). Set it before
+    // anything is recorded.
+    void SetStation(JournalStation station) { m_station = std::move(station); }
 
     // Sets itself as the examination's observer and as the log's listener.
     void Attach(Examination& examination, ResultsLog& log);
@@ -106,6 +110,7 @@ private:
     const RegionalSettings& m_settings;
     std::unique_ptr<DurableFiles> m_files;
     const int m_bankEdition;
+    JournalStation m_station;
     const ResultsLog* m_log = nullptr;
 
     // The lines appended since the last command; they go out with it.

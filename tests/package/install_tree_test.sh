@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What the package installs, checked on an installed tree: the program and its raven-* tools in
-# usr/bin, the menu entry (valid, naming the installed program and icon) and an icon for every size
+# What the package installs, checked on an installed tree: the program, the psychologist's desk and
+# the raven-* tools in usr/bin, the two menu entries (valid, naming the installed program and icon) and an icon for every size
 # in res/icon, each the size its folder says; nothing else (no tests, item generator or libraries).
 # Usage: install_tree_test.sh SOURCE_DIR ROOT          checks ROOT (an unpacked package)
 #        install_tree_test.sh SOURCE_DIR --build DIR   installs build DIR into a temporary ROOT first
@@ -25,20 +25,25 @@ fail() {
 
 files=$(cd "$root" && find . ! -type d | sed 's|^\./|/|' | sort)
 [ -n "$files" ] || fail "nothing is installed"
-allowed='^/usr/bin/(hokc-raven|raven-[a-z]+)$|^/usr/share/applications/hokc-raven\.desktop$|^/usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/hokc-raven\.png$'
+allowed='^/usr/bin/(hokc-raven|hokc-raven-desk|raven-[a-z]+)$|^/usr/share/applications/hokc-raven(-desk)?\.desktop$|^/usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/hokc-raven\.png$'
 unexpected=$(grep -vE "$allowed" <<<"$files" || true)
 [ -z "$unexpected" ] || fail "installed but not part of the package:"$'\n'"$unexpected"
 
-for program in hokc-raven raven-replay; do
+for program in hokc-raven hokc-raven-desk raven-replay raven-report raven-stats; do
     [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is missing or not executable"
 done
 
-entry=$root/usr/share/applications/hokc-raven.desktop
-[ -f "$entry" ] || fail "the menu entry is missing"
-desktop-file-validate "$entry" || fail "the menu entry is not valid"
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
-[ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the menu entry starts '$exec_line', which is not installed"
-[ "$(sed -n 's/^Icon=//p' "$entry")" = hokc-raven ] || fail "the menu entry names another icon"
+for name in hokc-raven hokc-raven-desk; do
+    entry=$root/usr/share/applications/$name.desktop
+    [ -f "$entry" ] || fail "the menu entry $name.desktop is missing"
+    desktop-file-validate "$entry" || fail "the menu entry $name.desktop is not valid"
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    [ "${exec_line%% *}" = "$name" ] || fail "$name.desktop starts '$exec_line'"
+    [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "$name.desktop starts '$exec_line', which is not installed"
+    [ "$(sed -n 's/^Icon=//p' "$entry")" = hokc-raven ] || fail "$name.desktop names another icon"
+done
+grep -qx 'Name\[ru\]=HOKC-Raven — кабинет психолога' "$root/usr/share/applications/hokc-raven-desk.desktop" ||
+    fail "the desk's menu entry is not named 'HOKC-Raven — кабинет психолога'"
 
 count=0
 for source in "$source_dir"/res/icon/icon-*.png; do

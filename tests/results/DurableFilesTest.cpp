@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/LockProbe.h"
 #include "platform/SystemDurableFiles.h"
 
 namespace hokc {
@@ -69,6 +70,9 @@ TEST_F(SystemDurableFilesTest, ALockKeepsASecondHolderOutUntilItIsReleased) {
         << m_error;
     const std::string_view line[] = {"line\n"};
     ASSERT_TRUE(first->Append(line, m_error)) << m_error;
+    // The desk's look at the lock sees it and leaves it with its holder.
+    EXPECT_EQ(ProbeLock(file), LockState::Held);
+    EXPECT_EQ(ProbeLock(m_folder / "none.journal"), LockState::Unknown);
 
     std::unique_ptr<LockedFile> second;
     EXPECT_EQ(m_files->Lock(file, DurableFiles::LockMode::TryOpen, second, m_error), Status::Busy);
@@ -78,6 +82,7 @@ TEST_F(SystemDurableFilesTest, ALockKeepsASecondHolderOutUntilItIsReleased) {
     EXPECT_EQ(m_files->Lock(file, DurableFiles::LockMode::CreateNew, second, m_error),
               Status::Exists);
     first.reset();
+    EXPECT_EQ(ProbeLock(file), LockState::Free);
 
     ASSERT_EQ(m_files->Lock(file, DurableFiles::LockMode::TryOpen, second, m_error), Status::Ok)
         << m_error;

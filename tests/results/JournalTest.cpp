@@ -27,12 +27,13 @@ TEST(Journal, EveryCommandWrittenReadsBackTheSame) {
     EXPECT_EQ(startLine, "start\t" + readings + "\ta\\tb\\\\c\\r\\nd\\\\n\tПетров\\tП.П.\n");
 
     const AnswerKey key = TestKey();
-    std::string text = JournalFileStart(12, key) + startLine;
+    std::string text = JournalFileStart(12, key, {"зал 3\tместо 2", "1.4.0"}) + startLine;
     std::string keyDigits;
     for (int task = 1; task <= TaskCount; ++task)
         keyDigits += std::to_string(key.Entry(task));
-    EXPECT_EQ(text.substr(0, text.find("start")),
-              "HOKC-Raven journal 2\nbank\t12\t" + keyDigits + "\n");
+    EXPECT_EQ(
+        text.substr(0, text.find("start")),
+        "HOKC-Raven journal 3\nstation\tзал 3\\tместо 2\t1.4.0\nbank\t12\t" + keyDigits + "\n");
     for (const auto& [kind, argument] :
          std::vector<std::pair<CommandKind, int>>{{CommandKind::Test, 0},
                                                   {CommandKind::Answer, 8},
@@ -49,7 +50,10 @@ TEST(Journal, EveryCommandWrittenReadsBackTheSame) {
 
     const JournalParse parse = ParseJournal(text, JournalEnd::AsGiven);
     ASSERT_TRUE(parse.Ok) << parse.Error;
-    EXPECT_EQ(parse.Version, 2);
+    EXPECT_EQ(parse.Version, 3);
+    ASSERT_TRUE(parse.Station);
+    EXPECT_EQ(parse.Station->Host, "зал 3\tместо 2");
+    EXPECT_EQ(parse.Station->ProgramVersion, "1.4.0");
     ASSERT_TRUE(parse.Bank);
     EXPECT_EQ(parse.Bank->Edition, 12);
     EXPECT_EQ(parse.Bank->Key.Entries(), key.Entries());
@@ -61,7 +65,7 @@ TEST(Journal, EveryCommandWrittenReadsBackTheSame) {
     ASSERT_EQ(parse.Events[0].Readings.size(), 2u);
     EXPECT_EQ(parse.Events[0].Readings[1].MonotonicMs, 1'234'567'890'123);
     EXPECT_EQ(parse.Events[0].Readings[1].Local, start.Readings[1].Local);
-    EXPECT_EQ(parse.Events[0].LineNumber, 3);
+    EXPECT_EQ(parse.Events[0].LineNumber, 4);
     EXPECT_EQ(parse.Events[2].Kind, JournalEventKind::Answer);
     EXPECT_EQ(parse.Events[2].Number, 8);
     EXPECT_EQ(parse.Events[4].Number, 60);
@@ -98,6 +102,7 @@ TEST(Journal, BadLinesAreNamedWithTheirNumber) {
     };
     const std::string h = "HOKC-Raven journal 1\n";
     const std::string h2 = "HOKC-Raven journal 2\n";
+    const std::string h3 = "HOKC-Raven journal 3\n";
     const std::string t = "2026-01-01T10:00:00.000@5";
     const std::string bank = "bank\t2\t" + std::string(24, '6') + std::string(36, '8') + "\n";
     std::string seventeen = t;
@@ -105,7 +110,12 @@ TEST(Journal, BadLinesAreNamedWithTheirNumber) {
         seventeen += " " + t;
     const Case cases[] = {
         {"start\t2026-01-01\t10:00:00.000\ta\tb\n", 1, "not a journal"},
-        {"HOKC-Raven journal 3\n", 1, "unsupported journal version"},
+        {"HOKC-Raven journal 4\n", 1, "unsupported journal version"},
+        {h3 + bank + "station\tpc\t1.0\n", 3, "'station' stands once, before the bank"},
+        {h3 + "station\tpc\t1.0\nstation\tpc\t1.0\n", 3, "'station' stands once"},
+        {h3 + "station\tpc\n", 2, "'station' takes 2 fields"},
+        {h3 + "station\tp\\c\t1.0\n", 2, "bad escape"},
+        {h2 + "station\tpc\t1.0\n", 2, "unknown event 'station'"},
         {h2 + "next\t10:00:00.000\n", 2, "bad clock reading '10:00:00.000'"},
         {h2 + "next\t2026-01-01 10:00:00.000@5\n", 2, "bad clock reading"},
         {h2 + "next\t2026-01-01T10:00:00.000\n", 2, "bad clock reading"},
@@ -338,6 +348,20 @@ TEST(Journal, ReplayGivesTheLiveReportByteForByte) {
         const ReplayOutcome outcome =
             ReplayJournal(parse.Events, JournalKey(parse, AnswerKey{}), settings, false);
         EXPECT_EQ(JoinLines(outcome.Lines), JoinLines(live.log.Lines()));
+        // The same journal as the program wrote it before the station line: the same report.
+        std::string format2 = tap.JournalText();
+        const std::size_t station = format2.find("\nstation\t");
+        ASSERT_NE(station, std::string::npos);
+        format2.erase(station, format2.find('\n', station + 1) - station);
+        format2.replace(0, JournalHeader.size(), JournalHeaderFormat2);
+        const JournalParse parse2 = ParseJournal(format2, JournalEnd::DropUnfinished);
+        ASSERT_TRUE(parse2.Ok) << parse2.Error;
+        EXPECT_EQ(parse2.Version, 2);
+        EXPECT_FALSE(parse2.Station);
+        EXPECT_EQ(
+            JoinLines(ReplayJournal(parse2.Events, JournalKey(parse2, AnswerKey{}), settings, false)
+                          .Lines),
+            JoinLines(live.log.Lines()));
         EXPECT_TRUE(outcome.Finished);
         EXPECT_FALSE(outcome.FinishedByReplay);
         for (int task = 1; task <= TaskCount; ++task) {

@@ -35,7 +35,7 @@ TEST_F(Recorder, ReportGrowsAtTheThreePointsAndEqualsTheLog) {
     std::string keyDigits;
     for (int task = 1; task <= TaskCount; ++task)
         keyDigits += std::to_string(live.key.Entry(task));
-    const std::string begin = "HOKC-Raven journal 2\nbank\t7\t" + keyDigits +
+    const std::string begin = "HOKC-Raven journal 3\nstation\t\t\nbank\t7\t" + keyDigits +
                               "\nstart\t2026-03-05T09:05:07.250@1000000 "
                               "2026-03-05T09:05:07.250@1000000\tA-17\tПетров П.П.\n";
     EXPECT_EQ(ReadText(journal), begin);

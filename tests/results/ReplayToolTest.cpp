@@ -103,11 +103,12 @@ TEST_F(ReplayTool, PrintsTheSameLinesAsTheLiveExamination) {
     }
 }
 
-TEST_F(ReplayTool, HelpDescribesBothJournalFormats) {
+TEST_F(ReplayTool, HelpDescribesEveryJournalFormat) {
     const CommandResult help =
         RunCommand("'" + std::string(HOKC_REPLAY_TOOL) + "' --help", temp.Path());
     EXPECT_EQ(help.Status, 0);
-    for (const char* text : {"HOKC-Raven journal 2", "HOKC-Raven journal 1", "READINGS", "bank"})
+    for (const char* text : {"HOKC-Raven journal 3", "HOKC-Raven journal 2", "HOKC-Raven journal 1",
+                             "READINGS", "bank", "station"})
         EXPECT_NE(help.Out.find(text), std::string::npos) << text;
 }
 

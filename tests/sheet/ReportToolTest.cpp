@@ -1,4 +1,5 @@
 #include "SheetTestSupport.h"
+#include "results/ClientCards.h"
 #include "sheet/ExaminationSheet.h"
 #include "tests/results/ResultsTestSupport.h"
 
@@ -65,6 +66,16 @@ TEST_F(ReportTool, MakesTheSheetOfAReportAndOfAJournal) {
     r = Run("--help");
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(r.Out.find("usage: raven-report"), std::string::npos);
+
+    // With the client cards: the card line with the age at the examination's date.
+    const fs::path clients = temp / "clients.csv";
+    WriteText(clients, ClientCardsHeader() + "J-5;Сидоров С.С.;1990-03-05;м;высшее;;;;\r\n");
+    r = Run("--clients '" + clients.string() + "' '" + report.string() + "' -o '" + out.string() +
+            "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    page = PageText(out);
+    EXPECT_NE(page.find("возраст 36 лет"), std::string::npos) << page;
+    EXPECT_NE(page.find("высшее"), std::string::npos) << page;
 }
 
 TEST_F(ReportTool, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
@@ -89,9 +100,8 @@ TEST_F(ReportTool, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {"report cut short", JoinLines(lines), "", "ends after 40 of its 67 lines"},
         {"journal without a test", onlyStart, "--key '" + keyFile.string() + "'", "holds no test"},
         {"damaged journal", onlyStart + "answer\tnoon\t3\n", "", "bad clock reading"},
-        {"impossible clock",
-         onlyStart + "test\t2026-03-05T09:06:00.000@-9223372036854775808\n", "",
-         "line 4: impossible clock reading"},
+        {"impossible clock", onlyStart + "test\t2026-03-05T09:06:00.000@-9223372036854775808\n", "",
+         "line 5: impossible clock reading"},
         {"journal without a start line", "HOKC-Raven journal 2\n", "", "holds no test"},
         {"bad key file", onlyStart, "--key '" + (temp / "nokey").string() + "'", "cannot be read"},
         {"no input", "<none>", "", "cannot be read"},

@@ -37,9 +37,10 @@ constexpr const char* kUsage =
     "monotonic count below 0 or from 2^53 on, behind the reading before it, or more than 7 days\n"
     "after the start line's.\n"
     "\n"
-    "Journal format 2 (written since the bank line and the clock readings came in), one command\n"
-    "per line, fields separated by tabs, texts with \\\\ \\t \\r \\n for backslash, tab, CR, LF:\n"
-    "  HOKC-Raven journal 2\n"
+    "Journal format 3 (written since the station line came in), one command per line, fields\n"
+    "separated by tabs, texts with \\\\ \\t \\r \\n for backslash, tab, CR, LF:\n"
+    "  HOKC-Raven journal 3\n"
+    "  station HOST  VERSION         the workstation's host name and the program's version\n"
     "  bank    EDITION  KEY          item bank edition; the 60 key entries as digits\n"
     "  start   READINGS  CODE  NAME\n"
     "  test | next | finish | n20  READINGS\n"
@@ -49,10 +50,11 @@ constexpr const char* kUsage =
     "READINGS: every clock reading the command took, separated by blanks, each\n"
     "YYYY-MM-DDTHH:MM:SS.mmm@MONOTONIC (milliseconds); they are given back in order, so the\n"
     "report is the one the examination wrote, whatever the clock did.\n"
+    "Journal format 2 (read as before): header 'HOKC-Raven journal 2', no station line.\n"
     "Journal format 1 (read as before): header 'HOKC-Raven journal 1', no bank line, one time of\n"
     "day HH:MM:SS.mmm in place of READINGS, and the date before it on the start line only\n"
     "(start YYYY-MM-DD HH:MM:SS.mmm CODE NAME); a time earlier than the line before is taken\n"
-    "for a midnight passed. Empty lines and lines starting with # are ignored in both.\n";
+    "for a midnight passed. Empty lines and lines starting with # are ignored in all three.\n";
 
 int Fail(const std::string& message) {
     std::cerr << "raven-replay: " << message << '\n';

@@ -11,6 +11,7 @@
 #include "KeyFile.h"
 #include "content/Content.h"
 #include "platform/SystemRegionalSettings.h"
+#include "results/ClientCards.h"
 #include "results/Journal.h"
 #include "results/JournalReplay.h"
 #include "results/ResultsFolder.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr int kBadInput = 2;
 
 constexpr const char* kUsage =
-    "usage: raven-report [--key FILE] [--edition TEXT] JOURNAL|REPORT.txt -o OUT.pdf\n"
+    "usage: raven-report [--key FILE] [--edition TEXT] [--clients FILE] JOURNAL|REPORT.txt\n"
+    "                    -o OUT.pdf\n"
     "Draws the one-page A4 examination sheet of one examination: from its report file (the\n"
     "67-line text the program writes; with several examinations in the file, the last complete\n"
     "one) or from its journal (replayed as the program does, with the regional settings of the\n"
@@ -33,6 +35,8 @@ constexpr const char* kUsage =
     "                  own key column and needs none)\n"
     "  --edition TEXT  the item bank edition to print (default: the built-in key's edition for\n"
     "                  a journal scored with it, otherwise \"не указано\")\n"
+    "  --clients FILE  the client cards (clients.csv of the results folder): the card of the\n"
+    "                  examination's code puts age at testing, sex and education on the sheet\n"
     "  -o OUT.pdf      the file to write\n"
     "Bad input is reported on standard error; the exit status is then 2 and nothing is written.\n";
 
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     std::string input;
     std::string output;
     std::string edition;
+    std::string clientsFile;
     bool editionGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -79,6 +84,9 @@ int main(int argc, char** argv) {
             if (!value(edition))
                 return Fail("--edition needs a text\n" + std::string(kUsage));
             editionGiven = true;
+        } else if (arg == "--clients") {
+            if (!value(clientsFile))
+                return Fail("--clients needs a file name\n" + std::string(kUsage));
         } else if (arg == "-o" || arg == "--output") {
             if (!value(output))
                 return Fail("-o needs a file name\n" + std::string(kUsage));
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> lines;
     bool recovered = false;
-    if (text.starts_with(hokc::JournalHeader)) {
+    if (hokc::LooksLikeJournal(text)) {
         const hokc::KeyFileParse key = hokc::LoadKey(keyFile);
         if (!key.Key)
             return Fail(key.Error);
@@ -144,6 +152,28 @@ int main(int argc, char** argv) {
                            inputPath.parent_path().empty() ? std::filesystem::path(".")
                                                            : inputPath.parent_path(),
                            *parse.Figures, edition, hokc::ExaminationDateOf(inputPath));
+    // A card file named on the command line stands before the folder's own.
+    if (!clientsFile.empty()) {
+        const hokc::ClientCardsFile cards = hokc::ReadClientCards(
+            std::filesystem::path(std::u8string(clientsFile.begin(), clientsFile.end())));
+        if (!cards.Error.empty() || cards.Missing)
+            return Fail("'" + clientsFile + "': " + (cards.Missing ? "no such file" : cards.Error));
+        for (const hokc::ClientCardsProblem& problem : cards.Problems)
+            std::cerr << "raven-report: '" << clientsFile << "': row " << problem.Line << ": "
+                      << problem.Reason << '\n';
+        if (const hokc::ClientCard* card = cards.Find(parse.Figures->Code)) {
+            // The date from the report's file name; else the report's own "DD.MM.YYYY ...".
+            std::string iso = hokc::ExaminationDateOf(
+                std::filesystem::path(std::u8string(input.begin(), input.end())));
+            const std::string& shown = parse.Figures->DateTime;
+            if (iso.empty() && shown.size() >= 10 && shown[2] == '.' && shown[5] == '.')
+                iso = shown.substr(6, 4) + "-" + shown.substr(3, 2) + "-" + shown.substr(0, 2);
+            if (const std::optional<hokc::Age> age = hokc::AgeAt(card->BirthDate, iso))
+                info.Age = hokc::AgeText(age->Years, age->Months);
+            info.Sex = card->Sex;
+            info.Education = card->Education;
+        }
+    }
     const std::string error = hokc::WriteExaminationSheet(
         *parse.Figures, info, std::filesystem::path(std::u8string(output.begin(), output.end())));
     if (!error.empty()) {

@@ -1,0 +1,90 @@
+#include "desk/model/ClientHistory.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "results/ResultsRegister.h"
+
+namespace hokc {
+
+std::optional<double> ReportNumber(const std::string& text) {
+    std::string number = text;
+    std::replace(number.begin(), number.end(), ',', '.');
+    double value = 0.0;
+    const char* end = number.data() + number.size();
+    const auto [ptr, ec] = std::from_chars(number.data(), end, value);
+    if (number.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<DeskExamination> ClientHistory(const std::vector<DeskExamination>& examinations,
+                                           const std::string& code) {
+    std::vector<DeskExamination> history;
+    for (const DeskExamination& e : examinations) {
+        if (e.Code == code && e.Figures && e.Start &&
+            (e.Status == ExaminationStatus::Finished || e.Status == ExaminationStatus::Recovered))
+            history.push_back(e);
+    }
+    std::stable_sort(history.begin(), history.end(),
+                     [](const DeskExamination& a, const DeskExamination& b) {
+                         return SortableTime(a.Start) < SortableTime(b.Start);
+                     });
+    return history;
+}
+
+ScoreChange CompareExaminations(const DeskExamination& earlier, const DeskExamination& later,
+                                const EditionReliability& reliability) {
+    ScoreChange change;
+    const double before = ReportNumber(earlier.Figures->CorrectCount).value_or(0.0);
+    const double after = ReportNumber(later.Figures->CorrectCount).value_or(0.0);
+    change.Difference = after - before;
+    change.IntervalDays = SecondsBetween(*earlier.Start, *later.Start) / 86400.0;
+    change.Comparable = earlier.Edition == later.Edition;
+    if (!change.Comparable) {
+        change.Notes.push_back("обследования по разным редакциям банка заданий (" +
+                               std::to_string(earlier.Edition) + " и " +
+                               std::to_string(later.Edition) + "): баллы не сравниваются");
+        return change;
+    }
+    if (earlier.Edition == 0) {
+        change.Notes.push_back(
+            "редакция банка заданий не известна: индекс надёжного изменения "
+            "не вычисляется");
+    } else if (!reliability.KR20) {
+        change.Notes.push_back("индекс надёжного изменения не вычисляется: " + reliability.Why);
+    } else if (reliability.SEM <= 0.0) {
+        change.Notes.push_back("ошибка измерения по реестру равна нулю: индекс не вычисляется");
+    } else {
+        change.Rci = change.Difference / (reliability.SEM * std::sqrt(2.0));
+    }
+    if (change.IntervalDays < 182.5) {
+        change.Notes.push_back(
+            "между обследованиями меньше шести месяцев: возможен эффект "
+            "повторного выполнения");
+    }
+    return change;
+}
+
+}  // namespace hokc
+
+namespace hokc {
+
+EditionReliability ReliabilityFor(const std::filesystem::path& folder,
+                                  const DeskExamination& examination) {
+    EditionReliability none;
+    if (!examination.Figures || examination.Edition <= 0) {
+        none.Why = "редакция банка заданий не известна";
+        return none;
+    }
+    std::array<std::uint8_t, TaskCount> entries{};
+    for (int task = 0; task < TaskCount; ++task)
+        entries[std::size_t(task)] =
+            std::uint8_t(examination.Figures->Tasks[std::size_t(task)].Key);
+    return ReliabilityFromRegister(folder / RegisterFileName, std::to_string(examination.Edition),
+                                   AnswerKey(entries));
+}
+
+}  // namespace hokc

@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -24,6 +25,7 @@
 
 #include "ItemAnalysis.h"
 #include "RegisterReader.h"
+#include "ScoredExport.h"
 #include "StatsReport.h"
 #include "desk/window/ClientCardDialog.h"
 #include "results/ClientCards.h"
@@ -546,10 +548,39 @@ void DeskWindow::AnalyseItemsNow() {
 }
 
 void DeskWindow::ExportScores() {
-    QMessageBox::information(
-        this, QStringLiteral("Экспорт для R/SPSS"),
-        QStringLiteral("Экспорт матрицы баллов в этой версии ещё не готов. Реестр results.csv "
-                       "открывается в R (read.csv2) и SPSS как есть."));
+    const QString title = QStringLiteral("Экспорт для R/SPSS");
+    const std::string edition = std::to_string(m_services.BankEdition);
+    const std::optional<AnswerKey> key = m_services.BuiltInKey();
+    RegisterReadOptions options;
+    options.Edition = edition;
+    const RegisterContents contents = ReadRegisterFile(m_folder / RegisterFileName, options);
+    if (!contents.Error.empty() || !key) {
+        QMessageBox::warning(this, title,
+                             QStringLiteral("Реестр не прочитан: %1")
+                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Error)));
+        return;
+    }
+    const QString suggested =
+        QDir(Q(PathText(m_folder))).filePath(QStringLiteral("scores-e%1.csv").arg(Q(edition)));
+    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт для R/SPSS…"),
+                                                        suggested, QStringLiteral("CSV (*.csv)"));
+    if (chosen.isEmpty())
+        return;
+    std::vector<const RegisterExamination*> rows;
+    for (const RegisterExamination& row : contents.Rows)
+        rows.push_back(&row);
+    const std::vector<ExportPerson> persons = PersonsOf(rows, m_folder / ClientCardsFileName);
+    const std::string csv = ScoredMatrixCsv(
+        rows, persons, *key, m_services.Settings ? m_services.Settings->DecimalSeparator() : ",");
+    // Written whole or not at all: a cut file would load in R as a shorter register.
+    QSaveFile out(chosen);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(csv.data(), qint64(csv.size())) != qint64(csv.size()) || !out.commit()) {
+        QMessageBox::warning(this, title,
+                             QStringLiteral("Файл не записан: %1").arg(out.errorString()));
+        return;
+    }
+    m_status->setText(QStringLiteral("Экспорт для R/SPSS: %1").arg(chosen));
 }
 
 void DeskWindow::RecoverNow() {

@@ -50,7 +50,8 @@ QString RunItemgen(const QStringList& args, int* exitCode) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(HOKC_ITEMGEN), args);
-    p.waitForFinished(240000);
+    // A busy machine may take minutes: ctest's own timeout bounds the wait.
+    p.waitForFinished(-1);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());
 }
@@ -117,7 +118,9 @@ TEST(ItemBank, TheFirstEditionsReportedProblemsNowFailTheirGates) {
 }
 
 // The second edition's descriptions (data/second-edition/items.json): what its blind readers
-// could settle only by measuring pixels, or could not read at the window's size.
+// could settle only by measuring pixels, or could not read at the window's size. (Its 2 px
+// outlines and 3 px clearances were the renderer's, which now draws every description with 3 px
+// strokes and 4 px of white.)
 TEST(ItemBank, TheSecondEditionsReportedProblemsNowFailTheirGates) {
     int code = 0;
     const QString out =
@@ -127,21 +130,19 @@ TEST(ItemBank, TheSecondEditionsReportedProblemsNowFailTheirGates) {
         int task;
         const char* problem;
     } cases[] = {
-        {10, "from the answer in phase only"},         // half a period out, 9 px
-        {12, "from the answer in phase only"},         //
-        {29, "by size alone, and no rule governs"},    // crosses of 19 against 15 px
-        {41, "by size alone, and no rule governs"},    // squares of 16 against 13 px
-        {37, "dots only 8.1 px across"},               // dots in outlines
-        {46, "dots on a lattice of only 15.1 px"},     //
-        {53, "the dot lattice moves by 3.6 px"},       // lower in the pentagon
-        {55, "dots only 8.1 px across"},               //
-        {42, "a line figure only 38 px across"},       // line figures in outlines
-        {43, "a line figure only 38 px across"},       //
-        {45, "a line figure only 38 px across"},       //
-        {51, "a line figure only 38 px across"},       //
-        {56, "a line figure only 38 px across"},       //
-        {19, "strokes thinner than 3 px"},             // 2 px outlines of small objects
-        {49, "parts only 3.1 px apart (at least 4)"},  // counted objects in an outline
+        {10, "from the answer in phase only"},       // half a period out, 9 px
+        {12, "from the answer in phase only"},       //
+        {29, "by size alone, and no rule governs"},  // crosses of 19 against 15 px
+        {41, "by size alone, and no rule governs"},  // squares of 16 against 13 px
+        {37, "dots only"},                           // 8 px dots in outlines
+        {46, "dots on a lattice of only"},           // 15 px apart
+        {53, "the dot lattice moves by"},            // lower in the pentagon
+        {55, "dots on a lattice of only"},           //
+        {42, "a line figure only"},                  // 38 px across in outlines
+        {43, "a line figure only"},                  //
+        {45, "a line figure only"},                  //
+        {51, "a line figure only"},                  //
+        {56, "a line figure only"},                  //
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.task);

@@ -417,37 +417,36 @@ Extent InkExtent(const Item& item, const Raster& r) {
     return e;
 }
 
-// The share of a part's ink that lies in some kMinStroke x kMinStroke square of ink: 1 for
-// strokes at least that wide, near 0 for thinner ones.
-double WideShare(const Item& item, const Raster& r) {
+// The width of a part's strokes: for each pixel of ink the shortest run of ink through it along a
+// row, a column or a diagonal (a diagonal step counting sqrt 2), and of these the median.
+double StrokeWidth(const Item& item, const Raster& r) {
     const int w = r.Width(), h = r.Height();
-    std::vector<char> ink(static_cast<std::size_t>(w * h)), kept(ink.size());
+    auto ink = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && Inked(item, r.At(x, y));
+    };
+    static const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    std::vector<double> widths;
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            ink[static_cast<std::size_t>(y * w + x)] = Inked(item, r.At(x, y)) ? 1 : 0;
-    }
-    const int k = kMinStroke;
-    for (int y = 0; y + k <= h; ++y) {
-        for (int x = 0; x + k <= w; ++x) {
-            bool full = true;
-            for (int dy = 0; dy < k && full; ++dy) {
-                for (int dx = 0; dx < k && full; ++dx)
-                    full = ink[static_cast<std::size_t>((y + dy) * w + x + dx)] != 0;
-            }
-            if (!full)
+        for (int x = 0; x < w; ++x) {
+            if (!ink(x, y))
                 continue;
-            for (int dy = 0; dy < k; ++dy) {
-                for (int dx = 0; dx < k; ++dx)
-                    kept[static_cast<std::size_t>((y + dy) * w + x + dx)] = 1;
+            double least = 1e9;
+            for (const auto& d : dirs) {
+                int run = 1;
+                for (int k = 1; ink(x + k * d[0], y + k * d[1]); ++k)
+                    ++run;
+                for (int k = 1; ink(x - k * d[0], y - k * d[1]); ++k)
+                    ++run;
+                least = std::min(least, run * std::hypot(d[0], d[1]));
             }
+            widths.push_back(least);
         }
     }
-    int total = 0, wide = 0;
-    for (std::size_t i = 0; i < ink.size(); ++i) {
-        total += ink[i];
-        wide += kept[i];
-    }
-    return total ? static_cast<double>(wide) / total : 1.0;
+    if (widths.empty())
+        return 99;
+    std::nth_element(widths.begin(),
+                     widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
 }
 
 std::vector<const Attrs*> Drawn(const Item& item) {
@@ -517,7 +516,7 @@ Readability MeasureReadability(const Item& item) {
             unfilled["fill"] = 0;
         for (const Part& p : CellParts(item, unfilled)) {
             if (p.kind != "dot")
-                m.thinnestStroke = std::min(m.thinnestStroke, WideShare(item, p.pixels));
+                m.thinnestStroke = std::min(m.thinnestStroke, StrokeWidth(item, p.pixels) * k);
         }
     }
     return m;
@@ -543,10 +542,9 @@ std::vector<std::string> ReadabilityProblems(const Item& item) {
                       m.latticeShift);
         problems.push_back(line);
     }
-    if (m.thinnestStroke < kMinWideShare) {
-        std::snprintf(line, sizeof line,
-                      "strokes thinner than %d px (only %.0f%% of a part's ink is that wide)",
-                      kMinStroke, 100 * m.thinnestStroke);
+    if (m.thinnestStroke < kMinStrokeSeen) {
+        std::snprintf(line, sizeof line, "strokes only %.1f px wide (at least %.0f)",
+                      m.thinnestStroke, kMinStroke);
         problems.push_back(line);
     }
     if (m.smallestFigure < kMinLineFigure) {

@@ -53,16 +53,16 @@ std::vector<std::string> FigureProblems(const Item& item, const Figures& f);
 // kMinStroke wide; line figures at least kMinLineFigure across.
 inline constexpr double kMinDot = 9.0;
 inline constexpr double kMinLattice = 24.0;
-inline constexpr int kMinStroke = 3;
+inline constexpr double kMinStroke = 3.0;
 inline constexpr double kMinLineFigure = 60.0;
-// A stroke kMinStroke wide keeps about 80% of its ink in kMinStroke x kMinStroke squares of ink
-// (slanted and curved edges lose some); 2 px strokes keep at most about half.
-inline constexpr double kMinWideShare = 0.7;
+// A slanted stroke kMinStroke wide measures 2.8 px across its pixels (two diagonal steps); a
+// level 2 px stroke measures 2.
+inline constexpr double kMinStrokeSeen = 2.75;
 struct Readability {
     double smallestDot = 99;      // across, at display size
     double finestLattice = 99;    // dot spacing, at display size
     double latticeShift = 0;      // largest move of a dot place between frame shapes
-    double thinnestStroke = 1;    // least share of a stroke's ink at least kMinStroke wide
+    double thinnestStroke = 99;   // the thinnest part's stroke width, at display size
     double smallestFigure = 999;  // line figures, across at display size
 };
 Readability MeasureReadability(const Item& item);

@@ -645,8 +645,13 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
     bool placed = s.fixed.count("pos") > 0;
     for (const Rule& r : s.rules)
         placed = placed || r.attr == "pos";
-    if (placed)
-        s.pools["shape"] = {1, 2, 3, 6};  // small objects: shapes that stay unlike when small
+    // Small objects (counted, placed, or counted inside an outline) take the shapes that stay
+    // unlike when small: a 16 px circle and pentagon look alike.
+    bool counted = s.fixed.count("count") > 0;
+    for (const Rule& r : s.rules)
+        counted = counted || r.attr == "count";
+    if (placed || counted)
+        s.pools["shape"] = {1, 2, 3, 6};
     // A size rule of a matrix keeps to the four largest sizes: the smallest step is under
     // 10 px at the window's size.
     bool sizeRule = false;
@@ -730,9 +735,9 @@ std::vector<Design> BankDesigns() {
         Grid(A, "object", {R("shape", "change", "row"), R("size", "change", "col", -2)},
              {{"fill", -1}}),
         Grid(A, "group", {R("count", "change", "row", 2), R("fill", "change", "col", 3)},
-             {{"shape", -1}, {"size", 3}}),
+             {{"shape", -1}, {"size", 4}}),
         Grid(A, "group", {R("count", "change", "row", 2), R("shape", "change", "col")},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(A, "object", {R("angle", "change", "row", 2), R("fill", "change", "col", 3)},
              {{"shape", 8}, {"size", 4}}),
         Grid(A, "object", {R("mirror", "change", "row"), R("size", "change", "col", -2)},
@@ -750,7 +755,7 @@ std::vector<Design> BankDesigns() {
         Grid(A, "group",
              {R("count", "change", "row", 2), R("fill", "change", "col", 2),
               R("shape", "change", "row")},
-             {{"size", 3}}, true),
+             {{"size", 4}}, true),
     };
     // One object per cell, two rules each (one rule alone was felt easier than the analogies).
     std::vector<Design> matrices1 = {
@@ -765,16 +770,16 @@ std::vector<Design> BankDesigns() {
         Grid(M, "object", {R("fill", "distribution3"), R("size", "progression", "row", -1)},
              {{"shape", -1}}),
         Grid(M, "group", {R("count", "progression", "row", 1), R("shape", "distribution3")},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "object", {R("shape", "distribution3"), R("fill", "distribution3")}, {{"size", 3}}),
         Grid(M, "group", {R("count", "progression", "row", 2), R("fill", "distribution3")},
-             {{"shape", -1}, {"size", 3}}),
+             {{"shape", -1}, {"size", 4}}),
         Grid(M, "object", {R("size", "distribution3"), R("shape", "distribution3", "col")},
              {{"fill", -1}}),
         Grid(M, "object", {R("fill", "progression", "col", 1), R("shape", "distribution3")},
              {{"size", 3}}),
         Grid(M, "group", {R("count", "progression", "col", 1), R("shape", "distribution3")},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "object", {R("size", "progression", "col", 1), R("fill", "distribution3")},
              {{"shape", -1}}),
     };
@@ -782,23 +787,23 @@ std::vector<Design> BankDesigns() {
     // a moving object; AND and the column rules last.
     std::vector<Design> matrices2 = {
         Grid(M, "group", {R("count", "add"), R("shape", "constant", "row", 1)},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "lines", {R("lmask", "or")}, {}),
         Grid(M, "dots", {R("pmask", "or")}, {}),
         Grid(M, "object", {R("pos", "progression", "row", 1), R("shape", "distribution3")},
              {{"fill", 3}, {"size", 4}}),
         Grid(M, "group", {R("count", "sub"), R("fill", "distribution3")},
-             {{"shape", -1}, {"size", 3}}),
+             {{"shape", -1}, {"size", 4}}),
         Grid(M, "group",
              {R("count", "add"), R("shape", "distribution3"), R("fill", "constant", "row", 1)},
-             {{"size", 3}}),
+             {{"size", 4}}),
         Grid(M, "lines", {R("lmask", "and")}, {}),
         Grid(M, "lines", {R("lmask", "or", "col")}, {}),
         Grid(M, "dots", {R("pmask", "or", "col")}, {}),
         Grid(M, "group",
              {R("count", "add", "col"), R("shape", "distribution3"),
               R("fill", "constant", "row", 1)},
-             {{"size", 3}}),
+             {{"size", 4}}),
         Grid(M, "object",
              {R("pos", "progression", "col", 1), R("shape", "distribution3"),
               R("fill", "distribution3", "col")},
@@ -845,10 +850,10 @@ std::vector<Design> BankDesigns() {
     // is made again in seconds (a design whose gates change simply searches on from there).
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
-        9481,  9611,  9744,  9877,  10006, 10140, 10272, 10400, 10532, 10662, 10792, 10921,
-        11052, 11183, 11324, 11448, 11588, 11707, 11840, 11973, 12100, 12232, 12375, 12493,
-        12627, 12756, 12886, 13018, 13149, 13280, 13422, 13541, 13675, 13806, 13935, 14071,
-        14227, 14390, 14462, 14637, 14770, 14856, 14984, 15128, 15258, 15377, 15514, 15662};
+        9481,  9611,  9744,  9877,  10006, 10140, 10272, 10400, 10532, 10662, 10792, 10925,
+        11052, 11183, 11324, 11448, 11588, 11707, 11840, 11978, 12100, 12232, 12375, 12493,
+        12629, 12756, 12886, 13018, 13159, 13289, 13422, 13541, 13675, 13809, 13935, 14071,
+        14227, 14396, 14462, 14637, 14770, 14856, 14984, 15128, 15258, 15377, 15514, 15670};
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
         bank.insert(bank.end(), series->begin(), series->end());

@@ -271,10 +271,11 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
                       mirror);
         } else if (a.count("pos")) {
             // One object in one of nine places: since it is alone, the places may lie closer than
-            // its width, so that it can be large enough for its shape and fill to read.
+            // its width, so that it can be large enough for its shape and fill to read. It keeps
+            // 8 px from the cell's frame: two objects against a shared border read as one pair.
             const int pos = Get(a, "pos", 4);
-            const double reach = 0.42 * inside;
-            const double pitch = inside - reach - 1.5;
+            const double reach = 0.4 * inside;
+            const double pitch = inside - reach - 5.5;
             DrawShape(target, ink, shape,
                       {c.x + (pos % 3 - 1) * pitch, c.y + (pos / 3 - 1) * pitch},
                       reach / kUnitReach * f, fill, angle, mirror);

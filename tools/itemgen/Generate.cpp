@@ -757,9 +757,10 @@ std::vector<Design> BankDesigns() {
               R("shape", "change", "row")},
              {{"size", 4}}, true),
     };
-    // One object per cell, two rules each (one rule alone was felt easier than the analogies).
+    // One object per cell, two rules each (one rule alone was felt easier than the analogies);
+    // the shaded one, which opens the series, the easiest.
     std::vector<Design> matrices1 = {
-        Grid(M, "object", {R("fill", "progression", "row", 1), R("shape", "distribution3")},
+        Grid(M, "object", {R("fill", "progression", "row", 1), R("shape", "constant", "row", 1)},
              {{"size", 3}}, true),
         Grid(M, "object", {R("size", "progression", "row", 1), R("fill", "distribution3")},
              {{"shape", -1}}),
@@ -851,7 +852,7 @@ std::vector<Design> BankDesigns() {
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
         9481,  9611,  9744,  9877,  10006, 10140, 10272, 10400, 10532, 10662, 10792, 10925,
-        11052, 11183, 11324, 11448, 11588, 11707, 11840, 11978, 12100, 12232, 12375, 12493,
+        11054, 11183, 11324, 11448, 11588, 11707, 11840, 11978, 12100, 12232, 12375, 12493,
         12629, 12756, 12886, 13018, 13159, 13289, 13422, 13541, 13675, 13809, 13935, 14071,
         14227, 14396, 14462, 14637, 14770, 14856, 14984, 15128, 15258, 15377, 15514, 15670};
     std::vector<Design> bank;

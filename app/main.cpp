@@ -1,19 +1,21 @@
 #include <QApplication>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 
+#include "ShutdownSignals.h"
 #include "content/Content.h"
 #include "platform/Desktop.h"
+#include "platform/DocumentsFolder.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemDurableFiles.h"
 #include "platform/SystemRegionalSettings.h"
 #include "results/ResultsRecorder.h"
 #include "sheet/ExaminationSheet.h"
+#include "sheet/ReportRow.h"
 #include "ui/FrameProbe.h"
 #include "ui/MainWindow.h"
 
@@ -23,12 +25,13 @@ std::filesystem::path ResultsFolder() {
     // The end-to-end tests keep their results apart from the user's.
     if (const QString folder = qEnvironmentVariable("HOKC_RESULTS_DIR"); !folder.isEmpty())
         return std::filesystem::path(folder.toStdU16String());
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return std::filesystem::path((documents + QStringLiteral("/HOKC-Raven")).toStdU16String());
+    return std::filesystem::path(
+        (hokc::DocumentsFolder() + QStringLiteral("/HOKC-Raven")).toStdU16String());
 }
 
 // With HOKC_TRACE_KEYS set, every key the window previews is written to stderr, for the
-// end-to-end tests: "key <virtual-key> command <KeyCommand> option <option>".
+// end-to-end tests: "key <virtual-key> command <KeyCommand> option <option>"; so is the end of
+// every frame the window paints ("frame"), so that they wait for what they look at.
 void TraceKey(int virtualKey, const hokc::KeyResult& result) {
     std::fprintf(stderr, "key %d command %d option %d\n", virtualKey, int(result.Command),
                  result.Option);
@@ -40,7 +43,8 @@ void TraceKey(int virtualKey, const hokc::KeyResult& result) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HOKC-Raven"));
-    QApplication::setWindowIcon(hokc::Content::ProgramIcon());
+    const QIcon programIcon = hokc::Content::ProgramIcon();
+    QApplication::setWindowIcon(programIcon);
 
     // A test with a wrong key would give wrong results: without a sound key there is no test.
     const auto loaded = hokc::Content::LoadAnswerKey();
@@ -59,10 +63,13 @@ int main(int argc, char* argv[]) {
     hokc::ResultsRecorder recorder(ResultsFolder(), *settings, hokc::CreateSystemDurableFiles(),
                                    hokc::Content::BankEdition());
     // Each completed examination also gets its printable sheet, drawn on the writer thread.
-    recorder.SetSheetWriter([edition = std::to_string(hokc::Content::BankEdition())](
-                                const hokc::CompletedExamination& done) {
-        return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines, edition);
+    recorder.SetSheetWriter([](const hokc::CompletedExamination& done) {
+        const int edition = done.Edition > 0 ? done.Edition : hokc::Content::BankEdition();
+        return hokc::WriteSheetBesideReport(done.ReportFile, done.ReportLines,
+                                            std::to_string(edition));
     });
+    // A whole report found at start is the most complete record of its examination.
+    recorder.SetReportReader(&hokc::RegisterRowFromReport);
     recorder.RecoverInterrupted(*loaded.Key);
 
     const std::unique_ptr<hokc::Desktop> desktop = hokc::CreateDesktop(&hokc::Content::SoundUrl);
@@ -70,12 +77,18 @@ int main(int argc, char* argv[]) {
         [](int task) { return hokc::Content::TaskPicture(task); },
         hokc::Content::ExamplePicture(),
         hokc::Content::IconImage(),
-        hokc::Content::ProgramIcon(),
+        programIcon,
     };
     hokc::MainWindow window(*desktop, *clock, *settings, *loaded.Key, std::move(content),
                             &recorder);
-    if (qEnvironmentVariableIsSet("HOKC_TRACE_KEYS"))
+    if (qEnvironmentVariableIsSet("HOKC_TRACE_KEYS")) {
         window.SetKeyListener(TraceKey);
+        auto* frames = new hokc::FrameProbe(&window);
+        frames->SetOnFrame([](hokc::FrameProbe::TimePoint) {
+            std::fputs("frame\n", stderr);
+            std::fflush(stderr);
+        });
+    }
     // With HOKC_FIRST_FRAME set, the start-up benchmark: the steady-clock time at the end of the
     // first painted frame goes to stdout ("first-frame <ns>") and the program closes.
     if (qEnvironmentVariableIsSet("HOKC_FIRST_FRAME")) {
@@ -89,6 +102,11 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(0, &window, &QWidget::close);
         });
     }
+    // A logout, a shutdown or a kill -TERM closes the window as the operator would.
+    hokc::ShutdownSignals shutdown([&window] {
+        if (window.isVisible())
+            window.close();
+    });
     window.showMaximized();
     return app.exec();
 }

@@ -34,7 +34,7 @@ const std::string& Register() {
             "answered;mean_seconds;sd_seconds;v_percent";
         for (const char* column : {"answer_", "time_"}) {
             for (int task = 1; task <= TaskCount; ++task)
-                t += ";" + std::string(column) + std::to_string(task);
+                (t += ';') += column + std::to_string(task);
         }
         t += ";report;edition;status\r\n";
         std::uint32_t state = 7;
@@ -53,10 +53,12 @@ const std::string& Register() {
                                    : int(next(60)) + ability > task
                                        ? key.Entry(task)
                                        : int(next(std::uint32_t(OptionCount(task)))) + 1;
-                t += ";" + std::to_string(answer);
+                (t += ';') += std::to_string(answer);
                 const unsigned ms = next(120'000);
-                times += ";" + std::to_string(ms / 1000) + "," +
-                         std::to_string(ms % 1000 + 1000).substr(1);
+                // Appended piece by piece: ";" + std::string makes GCC 12 warn wrongly of
+                // overlapping copies (-Wrestrict) in a release build.
+                (times += ';') += std::to_string(ms / 1000);
+                (times += ',') += std::to_string(ms % 1000 + 1000).substr(1);
             }
             t += times + ";2026-03-05_09-05-07_C.txt;1;" + (row % 97 ? "finished" : "recovered") +
                  "\r\n";

@@ -744,41 +744,55 @@ std::string RunProgram(const char* program, TimePoint& start) {
 }
 #endif
 
-void StartUp(const char* program, int runs) {
+// The program's start-up and, when given, the bare window's, run by turns so that both meet the
+// same load on a shared machine.
+void StartUp(const char* program, const char* bare, int runs) {
     QTemporaryDir results;
     qputenv("HOKC_FIRST_FRAME", "1");
     qputenv("HOKC_RESULTS_DIR", results.path().toLocal8Bit());
 
-    std::vector<double> samples;
-    for (int run = 0; run < runs; ++run) {
+    auto measure = [](const char* exe) {
         TimePoint start;
-        const std::string text = RunProgram(program, start);
+        const std::string text = RunProgram(exe, start);
         const auto at = text.find("first-frame ");
         if (at == std::string::npos) {
-            std::fprintf(stderr, "bench_ui: %s reported no first frame\n", program);
+            std::fprintf(stderr, "bench_ui: %s reported no first frame\n", exe);
             std::exit(1);
         }
         const long long end = std::stoll(text.substr(at + 12));
-        samples.push_back(Ms(TimePoint(SteadyClock::duration(end)) - start));
+        return Ms(TimePoint(SteadyClock::duration(end)) - start);
+    };
+    std::vector<double> samples;
+    std::vector<double> bareSamples;
+    for (int run = 0; run < runs; ++run) {
+        samples.push_back(measure(program));
+        if (bare)
+            bareSamples.push_back(measure(bare));
     }
     qunsetenv("HOKC_FIRST_FRAME");
     qunsetenv("HOKC_RESULTS_DIR");
-    std::sort(samples.begin(), samples.end());
-    std::printf("start-up to first painted frame, %d runs:", runs);
-    for (double s : samples)
-        std::printf(" %.1f", s);
-    std::printf(" ms\n");
-    Figure("startup_median_ms",
-           (samples[(samples.size() - 1) / 2] + samples[samples.size() / 2]) / 2);
+    auto report = [runs](std::vector<double>& values, const char* what, const char* figure) {
+        std::sort(values.begin(), values.end());
+        std::printf("%s start-up to first painted frame, %d runs:", what, runs);
+        for (double s : values)
+            std::printf(" %.1f", s);
+        std::printf(" ms\n");
+        Figure(figure, (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2);
+    };
+    report(samples, "program", "startup_median_ms");
+    if (bare)
+        report(bareSamples, "bare window", "bare_startup_median_ms");
 }
 
 }  // namespace
 }  // namespace hokc
 
 int main(int argc, char* argv[]) {
-    // bench_ui [--switches N] [--startup PROGRAM [--runs N]] [--no-window] [--end-screens N]
+    // bench_ui [--switches N] [--startup PROGRAM [--bare BARE] [--runs N]] [--no-window]
+    //          [--end-screens N]
     int switches = 2400;
     const char* program = nullptr;
+    const char* bare = nullptr;
     int runs = 10;
     bool window = true;
     bool paintProfile = false;
@@ -791,6 +805,8 @@ int main(int argc, char* argv[]) {
             switches = std::atoi(argv[++i]);
         else if (arg == "--startup" && i + 1 < argc)
             program = argv[++i];
+        else if (arg == "--bare" && i + 1 < argc)
+            bare = argv[++i];
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else if (arg == "--no-window")
@@ -805,7 +821,7 @@ int main(int argc, char* argv[]) {
             shots = QString::fromLocal8Bit(argv[++i]);
     }
     if (program)
-        hokc::StartUp(program, runs);
+        hokc::StartUp(program, bare, runs);
     if (!window)
         return 0;
     hokc::BenchApplication app(argc, argv);

@@ -72,7 +72,7 @@ std::string FormatFixed(double value, int width, int decimals, std::string_view 
         roundingDigit = significant[0] - '0';
     }
     if (digits.empty())
-        digits = "0";
+        digits.push_back('0');  // not = "0": GCC 12 warns wrongly of overlapping copies (-Wrestrict)
     if (roundingDigit >= 5)
         IncrementDigits(digits);
 

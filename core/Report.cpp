@@ -4,10 +4,6 @@
 
 namespace hokc {
 
-namespace {
-
-// A control character (C0, DEL, C1) or a line or paragraph separator in the code or the name would
-// break the report's line; each becomes one blank.
 std::string OneLine(std::string_view text) {
     std::string line;
     line.reserve(text.size());
@@ -29,8 +25,6 @@ std::string OneLine(std::string_view text) {
     }
     return line;
 }
-
-}  // namespace
 
 std::string DateTimeText(const RegionalSettings& settings, const LocalDateTime& t) {
     std::string text = settings.ShortDate(t);

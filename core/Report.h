@@ -14,6 +14,10 @@ namespace hokc {
 // The three writes of the results report: 2 header lines at the examination start, the
 // instruction time at the test start, and the 64 final lines at the finish (67 in all).
 
+// A control character (C0, DEL, C1) or a line or paragraph separator in the code or the name would
+// break the report's line; each becomes one blank. The register writes them the same way.
+std::string OneLine(std::string_view text);
+
 // Short date, then a blank and the long time unless the time is 0:00:00 to the second.
 std::string DateTimeText(const RegionalSettings& settings, const LocalDateTime& t);
 

@@ -20,8 +20,10 @@ FieldDifference Difference(const TimeMark& m, const TimeMark& n) {
             int(n.MSec) - int(m.MSec)};
 }
 
+// In double: two readings of any value never overflow, and below 2^53 ms (the journal reader's
+// bound) the difference is the exact integer one.
 double MonotonicSeconds(const TimeMark& m, const TimeMark& n) {
-    return double(n.MonotonicMs - m.MonotonicMs) / 1000.0;
+    return (double(n.MonotonicMs) - double(m.MonotonicMs)) / 1000.0;
 }
 
 bool Disturbed(double fieldSeconds, double monotonicSeconds) {

@@ -4,6 +4,7 @@
 
 #include "ContextMenuCommands.h"
 #include "DesktopFactories.h"
+#include "FixedFrame.h"
 #include "MouseTarget.h"
 
 namespace hokc {
@@ -23,6 +24,10 @@ void Desktop::GuardSystemMenu(QWidget* window, std::function<bool()> guarded) {
 }
 
 void Desktop::MakeDialogFrame(QWidget*) {}
+
+void Desktop::MakeFixedFrame(QWidget* window, QSize size) {
+    new FixedFrame(window, size);
+}
 
 void MoveMouseTo(Desktop& desktop, int x, int y) {
     const QSize screen = desktop.ScreenSize();

@@ -36,6 +36,9 @@ public:
     // Gives a dialog the frame a dialog has on Windows: a caption with a close button only.
     // Where a window manager offers more (minimize takes the main window along), it is told less.
     virtual void MakeDialogFrame(QWidget* dialog);
+    // Gives the main window a single fixed-size frame: restored, its client area stays `size` and
+    // cannot be resized by dragging; maximized, it fills the work area. Call before it is shown.
+    virtual void MakeFixedFrame(QWidget* window, QSize size);
     // Moves the pointer to the normalised absolute position dx, dy (0..65535 scale, not clamped).
     virtual void MouseEvent(int dx, int dy) = 0;
     virtual QSize ScreenSize() const = 0;  // primary screen in pixels

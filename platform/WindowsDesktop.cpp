@@ -90,6 +90,13 @@ public:
         }
     }
 
+    void MakeFixedFrame(QWidget* window, QSize size) override {
+        // A frame without the sizing border, as a single fixed-size frame has: Windows then
+        // still maximizes the window to the work area, which a maximum size would forbid.
+        window->setWindowFlags(window->windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+        window->resize(size);
+    }
+
     void MouseEvent(int dx, int dy) override { win32::MouseEvent(dx, dy); }
 
     QSize ScreenSize() const override { return QSize(win32::ScreenWidth(), win32::ScreenHeight()); }

@@ -1,4 +1,8 @@
 #include <windows.h>
+// After <windows.h>, which they need.
+#include <sddl.h>
+
+#include <memory>
 
 #include "platform/SystemDurableFiles.h"
 
@@ -52,6 +56,48 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     }
     return true;
 }
+
+// What the program creates is the user's alone, as a 0600 file on Linux: a protected DACL (no
+// entries inherited from the folder) with one entry, full access for the user the program runs
+// as. Files that exist keep their access. Without the user's SID (which should not happen) the
+// folder's inherited access applies, as before.
+class OwnerOnly {
+public:
+    OwnerOnly() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+            return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[size > 0 ? size : 1]);
+        wchar_t* sid = nullptr;
+        if (size > 0 && GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
+            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sid)) {
+            const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+            LocalFree(sid);
+            if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                      &m_descriptor, nullptr))
+                m_descriptor = nullptr;
+        }
+        CloseHandle(token);
+        m_attributes.nLength = sizeof m_attributes;
+        m_attributes.lpSecurityDescriptor = m_descriptor;
+        m_attributes.bInheritHandle = FALSE;
+    }
+    ~OwnerOnly() {
+        if (m_descriptor != nullptr)
+            LocalFree(m_descriptor);
+    }
+    OwnerOnly(const OwnerOnly&) = delete;
+    OwnerOnly& operator=(const OwnerOnly&) = delete;
+
+    // For CreateFileW: used only when the call creates the file.
+    SECURITY_ATTRIBUTES* Attributes() { return m_descriptor != nullptr ? &m_attributes : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR m_descriptor = nullptr;
+    SECURITY_ATTRIBUTES m_attributes{};
+};
 
 // The lock is on one byte far beyond any data, so that it keeps other programs' locks out without
 // blocking anybody's reads and writes (Windows byte-range locks are mandatory).
@@ -135,8 +181,9 @@ public:
                  std::span<const std::string_view> pieces, bool sync, std::string& error) override {
         // FILE_APPEND_DATA without FILE_WRITE_DATA makes every write go to the end of the file.
         const DWORD access = mode == Mode::Replace ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE;
-        const HANDLE handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ, nullptr,
-                                          Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileW(file.c_str(), access, FILE_SHARE_READ, m_ownerOnly.Attributes(),
+                        Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
             if (mode == Mode::CreateNew &&
@@ -170,8 +217,8 @@ public:
             // Others may read, write, rename and remove it: only the lock keeps them out.
             const HANDLE handle =
                 CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            m_ownerOnly.Attributes(), disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 const DWORD code = GetLastError();
                 if (mode == LockMode::CreateNew &&
@@ -181,6 +228,10 @@ public:
                     (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
                     return Status::Missing;
                 error = ErrorText(code);
+                // Another program holds it open without sharing writes (a spreadsheet): busy,
+                // not broken; the caller tries again later.
+                if (code == ERROR_SHARING_VIOLATION)
+                    return Status::Busy;
                 return Status::Failed;
             }
             OVERLAPPED where{};
@@ -232,6 +283,9 @@ public:
 
     // NTFS journals its folder entries; there is nothing to flush.
     bool SyncFolder(const std::filesystem::path&, std::string&) override { return true; }
+
+private:
+    OwnerOnly m_ownerOnly;
 };
 
 }  // namespace

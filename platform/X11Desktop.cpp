@@ -135,16 +135,7 @@ private:
             std::count(names->Layout.begin(), names->Layout.end(), ',') >= kMaxGroups - 1) {
             return false;
         }
-        KeyboardNames withRussian = *names;
-        withRussian.Layout += ",ru";
-        if (!withRussian.Variant.empty()) {
-            // One variant per layout: the added group has the plain one.
-            const auto layouts = std::count(names->Layout.begin(), names->Layout.end(), ',') + 1;
-            auto variants = std::count(withRussian.Variant.begin(), withRussian.Variant.end(), ',');
-            for (; variants < layouts; ++variants) {
-                withRussian.Variant += ',';
-            }
-        }
+        const KeyboardNames withRussian = WithRussianGroup(*names);
         if (m_watchdog.Start(m_display.Name())) {
             m_watchdog.WatchKeyboard(*names);
         }

@@ -231,6 +231,31 @@ bool X11Display::LockGroupOfLayout(std::string_view layout) const {
     return locked != False;
 }
 
+KeyboardNames WithRussianGroup(const KeyboardNames& names) {
+    KeyboardNames result = names;
+    result.Layout += ",ru";
+    if (!result.Variant.empty()) {
+        const auto layouts = std::count(names.Layout.begin(), names.Layout.end(), ',') + 1;
+        auto variants = std::count(result.Variant.begin(), result.Variant.end(), ',');
+        for (; variants < layouts; ++variants) {
+            result.Variant += ',';
+        }
+    }
+    // Options are comma-separated; "grp:" ones choose the group switch (the "grp_led:" ones
+    // only a lamp).
+    bool hasSwitch = false;
+    std::string_view options = names.Options;
+    while (!options.empty() && !hasSwitch) {
+        const std::size_t comma = options.find(',');
+        hasSwitch = options.substr(0, comma).starts_with("grp:");
+        options.remove_prefix(comma == std::string_view::npos ? options.size() : comma + 1);
+    }
+    if (!hasSwitch) {
+        result.Options += result.Options.empty() ? "grp:alt_shift_toggle" : ",grp:alt_shift_toggle";
+    }
+    return result;
+}
+
 std::optional<KeyboardNames> X11Display::ReadKeyboardNames() const {
     if (m_display == nullptr) {
         return std::nullopt;

@@ -19,6 +19,11 @@ struct KeyboardNames {
     friend bool operator==(const KeyboardNames&, const KeyboardNames&) = default;
 };
 
+// The names with a Russian group added behind the configured ones (with the plain variant) and,
+// unless the options already name a group switch, Alt+Shift to switch groups, the switch most
+// like Windows' own: without one, a desktop that had only a Latin group could not get back to it.
+KeyboardNames WithRussianGroup(const KeyboardNames& names);
+
 // A connection of our own to an X server and the few desktop changes the program makes through
 // it. Free of Qt so that the dock watchdog can use it too. Errors from the server (a window that
 // has gone) are ignored on this connection.

@@ -40,6 +40,8 @@ public:
         Open,          // Missing when the file is not there; waits for the lock
         TryOpen,       // Missing when the file is not there; Busy when another holds the lock
     };
+    // Busy also, in any mode, when another program holds the file open without sharing writes
+    // (on Windows, a spreadsheet that has it open): it may be written again later.
     enum class Status { Ok, Exists, Missing, Busy, Failed };
 
     virtual ~DurableFiles() = default;

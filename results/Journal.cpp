@@ -9,6 +9,16 @@ namespace hokc {
 namespace {
 
 constexpr std::size_t kMaxReadingsPerLine = 16;
+// The monotonic count of a reading: milliseconds since some start of the system's, never negative,
+// and below 2^53, so that every difference of two readings is exact in a double.
+constexpr std::int64_t kMaxMonotonicMs = std::int64_t(1) << 53;
+// How far one monotonic reading may lie behind the one before it. The system's monotonic clocks
+// never go back, so none: a reading behind is a journal put together wrongly (lines swapped,
+// edited), whose task times would come out negative.
+constexpr std::int64_t kMonotonicToleranceMs = 0;
+// How long after the start line a reading may be: a week is far beyond any session, and keeps
+// such a journal from turning into times of years.
+constexpr std::int64_t kMaxExaminationMs = 7LL * 24 * 3600 * 1000;
 // A bad text is shown in an error message up to this many bytes.
 constexpr std::size_t kMaxShownBytes = 60;
 
@@ -48,14 +58,22 @@ std::string_view WordOf(CommandKind kind) {
 }
 
 // A text from the journal, quoted for a message, cut to a readable length at a character's start.
+// Built by appending: GCC 12 takes "'" + std::string(...) for an overlapping copy (-Wrestrict).
 std::string Shown(std::string_view text) {
-    if (text.size() <= kMaxShownBytes)
-        return "'" + std::string(text) + "'";
+    std::string shown = "'";
+    if (text.size() <= kMaxShownBytes) {
+        shown += text;
+        shown += '\'';
+        return shown;
+    }
     std::size_t cut = kMaxShownBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return "'" + std::string(text.substr(0, cut)) + "...' (" + std::to_string(text.size()) +
-           " bytes)";
+    shown += text.substr(0, cut);
+    shown += "...' (";
+    shown += std::to_string(text.size());
+    shown += " bytes)";
+    return shown;
 }
 
 std::string TimeText(const LocalDateTime& t) {
@@ -223,8 +241,11 @@ std::optional<std::string> ParseEvent(std::string_view line, int version, Journa
     const bool format1 = version == 1;
     const std::size_t expected = verb->Fields + (format1 && verb->Kind == JournalEventKind::Start);
     if (fields.size() != expected) {
-        return "'" + std::string(verb->Word) + "' takes " + std::to_string(expected - 1) +
-               " fields after it, found " + std::to_string(fields.size() - 1);
+        std::string message = "'";
+        message += verb->Word;
+        message += "' takes " + std::to_string(expected - 1) + " fields after it, found " +
+                   std::to_string(fields.size() - 1);
+        return message;
     }
     event.Kind = verb->Kind;
     std::size_t next = 2;
@@ -272,10 +293,61 @@ std::optional<std::string> ParseEvent(std::string_view line, int version, Journa
     return std::nullopt;
 }
 
+// The monotonic readings so far: the start line's and the last one. Format 1 has none: its times
+// of day count one midnight each time one is earlier than the one before.
+struct MonotonicTrack {
+    std::optional<std::int64_t> Start;
+    std::optional<std::int64_t> Last;
+    std::int64_t Format1Day = 0;
+    std::optional<std::int64_t> Format1Last;
+};
+
+constexpr std::int64_t kMsPerDay = 24LL * 3600 * 1000;
+
+// Readings no clock gives: out of range, behind the reading before, or too long after the start.
+std::optional<std::string> CheckClock(const JournalEvent& event, MonotonicTrack& track) {
+    if (event.Readings.empty()) {
+        const LocalDateTime& t = event.Time;
+        const std::int64_t ms =
+            ((std::int64_t(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond;
+        if (track.Format1Last && ms < *track.Format1Last)
+            ++track.Format1Day;
+        track.Format1Last = ms;
+        const std::int64_t since = track.Format1Day * kMsPerDay + ms;
+        if (event.Kind == JournalEventKind::Start && !track.Start)
+            track.Start = since;
+        if (track.Start && since - *track.Start > kMaxExaminationMs)
+            return "impossible clock reading: the times of day pass " +
+                   std::to_string(track.Format1Day) + " midnights, more than 7 days";
+        return std::nullopt;
+    }
+    for (const ClockReading& reading : event.Readings) {
+        const std::int64_t ms = reading.MonotonicMs;
+        if (ms < 0 || ms >= kMaxMonotonicMs) {
+            return "impossible clock reading: monotonic count " + std::to_string(ms) +
+                   " ms is out of range (0.." + std::to_string(kMaxMonotonicMs - 1) + ")";
+        }
+        if (track.Last && ms < *track.Last - kMonotonicToleranceMs) {
+            return "impossible clock reading: monotonic count " + std::to_string(ms) +
+                   " ms goes back " + std::to_string(*track.Last - ms) +
+                   " ms behind the reading before it";
+        }
+        if (event.Kind == JournalEventKind::Start)
+            track.Start = ms;
+        if (track.Start && ms - *track.Start > kMaxExaminationMs) {
+            return "impossible clock reading: monotonic count " + std::to_string(ms) +
+                   " ms lies more than 7 days after the start line's";
+        }
+        track.Last = ms;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 JournalParse ParseJournal(std::string_view text, JournalEnd end) {
     JournalParse result;
+    MonotonicTrack clock;
     int lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -320,6 +392,10 @@ JournalParse ParseJournal(std::string_view text, JournalEnd end) {
         event.LineNumber = lineNumber;
         if (std::optional<std::string> error = ParseEvent(line, result.Version, event))
             return fail(std::move(*error));
+        if (std::optional<std::string> error = CheckClock(event, clock)) {
+            result.ClockRefused = true;
+            return fail(std::move(*error));
+        }
         result.Events.push_back(std::move(event));
     }
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ namespace hokc {
 // the live report to the byte whatever the clock did. Format 1 (read only) has one time of day
 // per line, HH:MM:SS.mmm, the date on the start line only (start YYYY-MM-DD HH:MM:SS.mmm code
 // name), no bank line; a time earlier than the line before means that midnight passed.
-// Empty lines and lines starting with '#' are ignored.
+// Empty lines and lines starting with '#' are ignored. A monotonic count below 0 or from 2^53 on,
+// one behind the reading before it, or one more than 7 days after the start line's is refused
+// (ClockRefused): no clock gives it.
 
 inline constexpr std::string_view JournalHeader = "HOKC-Raven journal 2";
 inline constexpr std::string_view JournalHeaderFormat1 = "HOKC-Raven journal 1";
@@ -57,6 +60,9 @@ struct JournalParse {
     int ErrorLine = 0;
     std::string Error;
     bool DroppedTornLine = false;
+    // The error is a clock reading no clock gives (out of range, going back, far beyond any
+    // session): the journal's times cannot be trusted, and nothing of it is replayed into results.
+    bool ClockRefused = false;
 };
 
 enum class JournalEnd {

@@ -1,6 +1,8 @@
 #include "results/ResultsFolder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <set>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -32,6 +34,16 @@ std::string Joined(const std::vector<std::string>& lines, std::size_t from = 0) 
         text += '\n';
     }
     return text;
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // The code is UTF-8 whatever the system's own encoding of file names.
@@ -151,6 +163,8 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
     SyncJournal();  // an examination re-started keeps every line of its journal
     if (m_active)
         AbandonExamination();
+    if (!m_waiting.empty())
+        AppendWaitingRows();
     m_active = true;
     m_report.clear();
     m_journal.clear();
@@ -250,34 +264,96 @@ void ResultsFolder::AppendReport(const std::vector<std::string>& lines) {
 }
 
 void ResultsFolder::FinishExamination(std::string finishLine,
-                                      const std::vector<std::string>& finalLines, RegisterRow row) {
+                                      const std::vector<std::string>& finalLines, RegisterRow row,
+                                      std::function<void()> afterRow) {
     if (!m_active)
         return;
     AppendJournal(std::move(finishLine));
     SyncJournal();
     AppendReport(finalLines);
     m_active = false;
-    if (!EnsureFolder())
+    if (!EnsureFolder()) {
+        m_journalFile.reset();
         return;
+    }
     row.Report = m_report.empty() ? std::string() : PathText(m_report.filename());
-    const bool rowSaved = AppendRegisterRow(row);
-    if (m_reportOk && rowSaved && !m_journal.empty())
-        Remove(m_journal);
-    m_journalFile.reset();
+    // Behind the rows already waiting, so that the register keeps the order of the finishes.
+    m_waiting.push_back(WaitingRow{std::move(row), m_journal, std::move(m_journalFile),
+                                   m_reportOk && !m_journal.empty(), std::move(afterRow)});
+    AppendWaitingRows();
+}
+
+bool ResultsFolder::AppendWaitingRows() {
+    std::size_t appended = 0;
+    std::string failure;
+    for (; appended < m_waiting.size(); ++appended) {
+        WaitingRow& waiting = m_waiting[appended];
+        if (!UpdateRegister(&waiting.Row, true, &failure))
+            break;
+        // The journal goes only after the sheet: a program that dies in between leaves the
+        // journal, and the next start completes the sheet from it.
+        if (waiting.AfterRow)
+            waiting.AfterRow();
+        if (waiting.RemoveJournal)
+            DropJournal(waiting.Journal, std::move(waiting.JournalFile));
+        waiting.JournalFile.reset();
+    }
+    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + std::ptrdiff_t(appended));
+    m_state.WaitingRows = int(m_waiting.size());
+    if (m_waiting.empty())
+        m_state.WaitingReason.clear();
+    else if (!failure.empty())
+        m_state.WaitingReason = failure;
+    PublishState();
+    return m_waiting.empty();
+}
+
+void ResultsFolder::DropJournal(const fs::path& journal, std::unique_ptr<LockedFile> file) {
+    Remove(journal);
+    file.reset();  // the lock goes after the file: nobody else recovers it in between
+}
+
+void ResultsFolder::PublishState() {
+    if (m_onState)
+        m_onState(m_state);
+}
+
+void ResultsFolder::SetAside(const fs::path& journal, const std::string& why) {
+    fs::path damaged = journal;
+    damaged += kDamagedSuffix;
+    std::error_code ec;
+    fs::rename(journal, damaged, ec);
+    if (ec) {
+        Fail(journal, ec.message());
+        return;
+    }
+    SyncFolder();
+    m_state.SetAside.push_back(PathText(damaged.filename()) + ": " + why);
+    PublishState();
 }
 
 bool ResultsFolder::RepairRegister() {
-    return UpdateRegister(nullptr, false);
+    return UpdateRegister(nullptr, false, nullptr);
 }
 
 bool ResultsFolder::AppendRegisterRow(const RegisterRow& row, bool unlessPresent) {
-    return UpdateRegister(&row, unlessPresent);
+    return UpdateRegister(&row, unlessPresent, nullptr);
 }
 
 // Everything under the register's lock, so that two programs never interleave: the repair of a
-// torn last row, the new header of an old register, the check for the row and its append.
-bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent) {
+// torn last row, the new header of an old register, the check for the row and its append. With
+// `failure`, why the register could not be written goes there instead of to the failure handler.
+bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent,
+                                   std::string* failure) {
     const fs::path file = m_folder / RegisterFileName;
+    auto Fail = [&](const fs::path& path, const std::string& reason) {
+        if (!failure)
+            this->Fail(path, reason);
+        else if (reason == RegisterHeldText)
+            *failure = reason;
+        else
+            *failure = "«" + PathText(path) + "»: " + reason;
+    };
     std::error_code ec;
     if (!row && !fs::exists(file, ec))
         return true;
@@ -291,6 +367,10 @@ bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent) {
             error);
         if (status == DurableFiles::Status::Missing)
             return true;
+        if (status == DurableFiles::Status::Busy) {
+            Fail(file, std::string(RegisterHeldText));
+            return false;
+        }
         if (status != DurableFiles::Status::Ok) {
             Fail(file, error);
             return false;
@@ -418,31 +498,71 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
         return false;
     }
     const JournalParse parse = ParseJournal(text, JournalEnd::DropUnfinished);
+    // Times no clock gives would reach the report, the register and the sheet: none of it is used.
+    if (parse.ClockRefused) {
+        SetAside(journal, "строка " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
+        return false;
+    }
     const bool started =
         std::any_of(parse.Events.begin(), parse.Events.end(),
                     [](const JournalEvent& e) { return e.Kind == JournalEventKind::Start; });
     // Nothing to recover yet: it may be one another program has just made and not yet written.
     if (parse.Ok && !started)
         return false;
-    const ReplayOutcome outcome =
-        ReplayJournal(parse.Events, JournalKey(parse, key), m_settings, true);
+    const AnswerKey& journalKey = JournalKey(parse, key);
+    const int edition = parse.Bank ? parse.Bank->Edition : 0;
+    const ReplayOutcome outcome = ReplayJournal(parse.Events, journalKey, m_settings, true);
     fs::path report = journal;
     report.replace_extension(kReportExtension);
+    const std::string reportName = PathText(report.filename());
 
-    // A journal cut short (a full disk) of an examination that did finish: its register row has
-    // every answer, and the report is completed from it.
+    // Besides the journal, the examination may have left its register row and a whole report.
     std::optional<RegisterRow> registered;
-    if (outcome.FinishedByReplay) {
-        std::string registerText;
+    std::optional<RegisterRow> reported;
+    if (outcome.Started) {
+        std::string found;
         bool missing = false;
-        if (ReadWholeFile(m_folder / RegisterFileName, registerText, missing, error))
-            registered = FindRegisterRow(registerText, PathText(report.filename()));
+        if (ReadWholeFile(m_folder / RegisterFileName, found, missing, error))
+            registered = FindRegisterRow(found, reportName);
+        if (m_reportReader && ReadWholeFile(report, found, missing, error) && !missing)
+            reported = m_reportReader(TextLines(found));
     }
-    if (outcome.Started && registered) {
-        if (!CompleteReport(report,
-                            CompletedFromRow(parse, outcome, *registered, JournalKey(parse, key))))
+
+    bool completed = false;  // a finished examination with its row: it gets its sheet
+    if (!outcome.Started) {
+        // Nothing but a damaged beginning.
+    } else if (outcome.Finished && !outcome.FinishedByReplay) {
+        // The journal holds the whole examination.
+        if (!CompleteReport(report, outcome.Lines))
             return false;
-    } else if (outcome.Started) {
+        RegisterRow row = outcome.Row;
+        row.Report = reportName;
+        row.Edition = edition;
+        if (!AppendRegisterRow(row, true))
+            return false;
+        completed = true;
+    } else if (reported) {
+        // The report holds the whole examination, and its journal was cut short (a full disk):
+        // the report is the most complete record, and the row, when missing, is made from it.
+        if (!registered) {
+            RegisterRow row = *reported;
+            row.Start = outcome.Row.Start;
+            row.Code = outcome.Row.Code;
+            row.Name = outcome.Row.Name;
+            row.Report = reportName;
+            row.Edition = edition;
+            row.Status = RegisterStatus::FinishedFromReport;
+            if (!AppendRegisterRow(row, true))
+                return false;
+        }
+        completed = true;
+    } else if (registered && outcome.FinishedByReplay) {
+        // A journal cut short of an examination that did finish: its register row has every
+        // answer, and the report is completed from it.
+        if (!CompleteReport(report, CompletedFromRow(parse, outcome, *registered, journalKey)))
+            return false;
+        completed = true;
+    } else {
         std::vector<std::string> lines = outcome.Lines;
         if (!outcome.Finished || outcome.FinishedByReplay)
             lines.emplace_back(InterruptedLine);
@@ -450,31 +570,72 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
             return false;
         if (outcome.Finished) {
             RegisterRow row = outcome.Row;
-            row.Report = PathText(report.filename());
-            row.Edition = parse.Bank ? parse.Bank->Edition : 0;
-            row.Status =
-                outcome.FinishedByReplay ? RegisterStatus::Recovered : RegisterStatus::Finished;
+            row.Report = reportName;
+            row.Edition = edition;
+            row.Status = RegisterStatus::Recovered;
             if (!AppendRegisterRow(row, true))
                 return false;
-            if (m_onCompleted)
-                m_onCompleted(report);
+            completed = true;
         }
+    }
+    // The sheet before the journal goes: a program that dies in between leaves the journal.
+    if (completed && m_onCompleted) {
+        m_sheetsDrawn.insert(reportName);
+        m_onCompleted(report, edition);
     }
     // A journal that could not be read to its end is kept for a person to look at.
     if (!parse.Ok) {
-        fs::path damaged = journal;
-        damaged += kDamagedSuffix;
-        std::error_code ec;
-        fs::rename(journal, damaged, ec);
-        if (ec) {
-            Fail(journal, ec.message());
-            return false;
-        }
-        SyncFolder();
+        SetAside(journal, "строка " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
     } else if (!Remove(journal)) {
         return false;
     }
     return outcome.Started;
+}
+
+std::vector<MissingSheet> ResultsFolder::MissingSheets() {
+    std::vector<MissingSheet> missingSheets;
+    std::string text;
+    bool missing = false;
+    std::string error;
+    if (!m_onCompleted ||
+        !ReadWholeFile(m_folder / RegisterFileName, text, missing, error) || missing)
+        return missingSheets;
+    constexpr std::size_t kReportColumn = 11 + 2 * TaskCount;
+    const std::vector<std::vector<std::string>> records = ParseCsv(text, RegisterSeparator);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::vector<std::string>& record = records[i];
+        if (record.size() <= kReportColumn + 1)
+            continue;
+        const std::string& name = record[kReportColumn];
+        // The register is a file anyone may edit: only a report's own name in this folder.
+        if (!name.ends_with(kReportExtension) || name.find_first_of("/\\:") != name.npos ||
+            name.starts_with(".") || !m_sheetsDrawn.insert(name).second)
+            continue;
+        int edition = 0;
+        const std::string& editionText = record[kReportColumn + 1];
+        std::from_chars(editionText.data(), editionText.data() + editionText.size(), edition);
+        const fs::path report = m_folder / Utf8Path(name);
+        if (SheetMissing(report))
+            missingSheets.push_back({report, edition});
+    }
+    return missingSheets;
+}
+
+// A journal first: its examination is running elsewhere or is recovered from it; once it is
+// gone, the sheet is in place.
+bool ResultsFolder::SheetMissing(const fs::path& report) const {
+    fs::path journal = report;
+    journal.replace_extension(JournalExtension);
+    fs::path sheet = report;
+    sheet.replace_extension(SheetExtension);
+    std::error_code ec;
+    return !fs::exists(journal, ec) && !ec && fs::is_regular_file(report, ec) && !ec &&
+           !fs::exists(sheet, ec) && !ec;
+}
+
+void ResultsFolder::CompleteSheet(const MissingSheet& missing) {
+    if (m_onCompleted && SheetMissing(missing.Report))
+        m_onCompleted(missing.Report, missing.Edition);
 }
 
 std::vector<std::string> ResultsFolder::CompletedFromRow(const JournalParse& parse,
@@ -492,7 +653,9 @@ std::vector<std::string> ResultsFolder::CompletedFromRow(const JournalParse& par
         else if (event.Kind == JournalEventKind::Test)
             clock.Set({event.Time, 0});
     }
-    clock.Advance(std::llround(row.Summary.TestMinutes * 60'000.0));
+    // A register is a file anyone may edit: a test length beyond a week is taken for none.
+    const double minutes = row.Summary.TestMinutes;
+    clock.Advance(minutes >= 0 && minutes <= 7 * 24 * 60.0 ? std::llround(minutes * 60'000.0) : 0);
     ResultsLog log;
     std::int32_t n20 = row.Summary.N20;
     WriteFinalReport(log, m_settings, clock.Reading().Local, row.Tasks, key, n20,

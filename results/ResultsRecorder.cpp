@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include "results/Journal.h"
@@ -13,6 +12,19 @@ namespace {
 
 constexpr std::size_t kMaxFailuresKept = 10;
 constexpr std::chrono::milliseconds kSheetPause(40);
+
+// Rows waiting for the register: how many, why, and when they are written (the journal of each
+// stays until then, so a restart writes them too).
+std::string WaitingText(const SavingState& state) {
+    if (state.WaitingRows == 0)
+        return {};
+    std::string text = "Ожидают записи в реестр строк: " + std::to_string(state.WaitingRows);
+    if (!state.WaitingReason.empty())
+        text += " — " + state.WaitingReason;
+    text += ". Запись повторяется в начале и в конце каждого обследования, при закрытии "
+            "программы и при следующем её запуске.";
+    return text;
+}
 
 }  // namespace
 
@@ -27,14 +39,15 @@ ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSet
                }),
       m_writer([this] { m_folder.SyncJournal(); },
                [this](const std::string& what) { RecordFailure(m_folder.Folder(), what); }) {
-    m_folder.SetCompletedHandler([this](const std::filesystem::path& report) {
+    m_folder.SetCompletedHandler([this](const std::filesystem::path& report, int edition) {
         if (!m_sheetWriter)
             return;
         std::string text;
         bool missing = false;
         std::string error;
         if (!ReadWholeFile(report, text, missing, error) || missing) {
-            RecordFailure(report, missing ? "the report is gone" : error);
+            if (!m_silentSheets)
+                RecordFailure(report, missing ? "the report is gone" : error);
             return;
         }
         std::vector<std::string> lines;
@@ -43,7 +56,14 @@ ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSet
             lines.push_back(text.substr(start, end - start));
             start = end + 1;
         }
-        WriteSheet(report, std::move(lines), true);
+        WriteSheet(report, std::move(lines), true, edition);
+    });
+    m_folder.SetStateHandler([this](const SavingState& state) {
+        // Under the lock, so that a listener taken away is never called afterwards.
+        std::lock_guard lock(m_failureMutex);
+        m_state = state;
+        if (m_stateListener)
+            m_stateListener();
     });
 }
 
@@ -60,13 +80,17 @@ void ResultsRecorder::SetSheetWriter(
     m_sheetWriter = std::move(writer);
 }
 
+void ResultsRecorder::SetReportReader(ResultsFolder::ReportReader reader) {
+    m_folder.SetReportReader(std::move(reader));
+}
+
 void ResultsRecorder::WriteSheet(const std::filesystem::path& report,
-                                 std::vector<std::string> lines, bool recovered) {
+                                 std::vector<std::string> lines, bool recovered, int edition) {
     if (!m_sheetWriter || report.empty())
         return;
     const std::string error =
-        m_sheetWriter(CompletedExamination{report, std::move(lines), recovered});
-    if (!error.empty())
+        m_sheetWriter(CompletedExamination{report, std::move(lines), recovered, edition});
+    if (!error.empty() && !m_silentSheets)
         AddFailure("Не удалось сохранить лист обследования к «" + PathText(report) + "»: " + error);
 }
 
@@ -112,12 +136,17 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_examLines.insert(m_examLines.end(), m_pendingLines.begin(), m_pendingLines.end());
             m_writer.Post([this, lines = TakePendingLines(), line = std::move(line), row = m_row,
                            examLines = std::exchange(m_examLines, {})]() mutable {
-                m_folder.FinishExamination(std::move(line), lines, std::move(row));
-                // The report and the register row are on disk; the sheet waits until the window
-                // has drawn its end screen, whose text it would otherwise contend with for
-                // Qt's fonts.
-                std::this_thread::sleep_for(kSheetPause);
-                WriteSheet(m_folder.ReportPath(), std::move(examLines), false);
+                m_folder.FinishExamination(
+                    std::move(line), lines, std::move(row),
+                    [this, report = m_folder.ReportPath(), examLines = std::move(examLines)] {
+                        // The report and the register row are on disk; the sheet waits until
+                        // the window has drawn its end screen, whose text it would otherwise
+                        // contend with for Qt's fonts.
+                        std::unique_lock lock(m_pauseMutex);
+                        m_pauseEnded.wait_for(lock, kSheetPause, [this] { return m_closing; });
+                        lock.unlock();
+                        WriteSheet(report, examLines, false, m_bankEdition);
+                    });
             });
             break;
         }
@@ -133,7 +162,59 @@ int ResultsRecorder::RecoverInterrupted(const AnswerKey& key) {
     int recovered = 0;
     m_writer.Post([&] { recovered = m_folder.RecoverInterrupted(key); });
     m_writer.Wait();
+    // One job a sheet, each posting the next: an examination started meanwhile is written between
+    // them, not after them all.
+    m_writer.Post([this] {
+        DrawMissingSheets(std::make_shared<std::vector<MissingSheet>>(m_folder.MissingSheets()),
+                          0);
+    });
     return recovered;
+}
+
+void ResultsRecorder::DrawMissingSheets(std::shared_ptr<const std::vector<MissingSheet>> sheets,
+                                        std::size_t next) {
+    if (next >= sheets->size())
+        return;
+    m_writer.Post([this, sheets, next] {
+        m_silentSheets = true;  // a sheet drawn late fails silently, and is tried again next start
+        m_folder.CompleteSheet((*sheets)[next]);
+        m_silentSheets = false;
+        DrawMissingSheets(sheets, next + 1);
+    });
+}
+
+void ResultsRecorder::AppendWaitingRows() {
+    m_writer.Post([this] { m_folder.AppendWaitingRows(); });
+}
+
+void ResultsRecorder::Closing() {
+    {
+        std::lock_guard lock(m_pauseMutex);
+        m_closing = true;
+    }
+    m_pauseEnded.notify_all();
+    AppendWaitingRows();
+}
+
+SavingState ResultsRecorder::State() const {
+    std::lock_guard lock(m_failureMutex);
+    return m_state;
+}
+
+void ResultsRecorder::SetStateListener(std::function<void()> listener) {
+    std::lock_guard lock(m_failureMutex);
+    m_stateListener = std::move(listener);
+}
+
+std::string ResultsRecorder::StateText() const {
+    const SavingState state = State();
+    std::string text = WaitingText(state);
+    for (const std::string& aside : state.SetAside) {
+        if (!text.empty())
+            text += '\n';
+        text += "Журнал отложен, не прочитан: " + aside;
+    }
+    return text;
 }
 
 void ResultsRecorder::Flush() const {
@@ -147,17 +228,21 @@ bool ResultsRecorder::WaitUntilWritten(std::chrono::milliseconds timeout) const 
 bool ResultsRecorder::HasUnsavedResults() const {
     Flush();
     std::lock_guard lock(m_failureMutex);
-    return m_failed;
+    return m_failed || m_state.WaitingRows > 0;
 }
 
 std::string ResultsRecorder::FailureText() const {
-    std::lock_guard lock(m_failureMutex);
     std::string text;
-    for (const std::string& failure : m_failures) {
-        if (!text.empty())
-            text += '\n';
-        text += failure;
+    {
+        std::lock_guard lock(m_failureMutex);
+        for (const std::string& failure : m_failures) {
+            if (!text.empty())
+                text += '\n';
+            text += failure;
+        }
     }
+    if (const std::string waiting = WaitingText(State()); !waiting.empty())
+        text += (text.empty() ? "" : "\n") + waiting;
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,7 +26,8 @@ namespace hokc {
 struct CompletedExamination {
     std::filesystem::path ReportFile;
     std::vector<std::string> ReportLines;  // the examination's report, as in its file
-    bool Recovered = false;                // completed from its journal
+    bool Recovered = false;                // completed at start (from its journal or its row)
+    int Edition = 0;                       // its item bank's edition; 0 when not known
 };
 
 // Puts every examination on disk as it happens: the report file (the log's lines as they are
@@ -51,9 +53,26 @@ public:
 
     // Sets itself as the examination's observer and as the log's listener.
     void Attach(Examination& examination, ResultsLog& log);
+    // Reads a complete report back into its register row's figures (see ResultsFolder); set it
+    // before RecoverInterrupted.
+    void SetReportReader(ResultsFolder::ReportReader reader);
     // At start-up, before anything else is written: completes every examination whose journal
     // was left behind, and repairs a torn register. Returns the number of examinations recovered.
+    // Then, without waiting for it, draws the sheet of every report that has its register row
+    // but no sheet.
     int RecoverInterrupted(const AnswerKey& key);
+    // Appends the register rows that still wait (they are appended at the start and the finish
+    // of every examination too).
+    void AppendWaitingRows();
+    // The window is closing: the sheet of a finish no longer waits for the end screen to be
+    // drawn, and the waiting rows get one more try.
+    void Closing();
+    // Rows waiting for the register and journals set aside, as they stand now.
+    SavingState State() const;
+    // The same as a text for the operator, UTF-8; empty when there is nothing to tell.
+    std::string StateText() const;
+    // Told on the writer thread whenever the state changes; it must not call the recorder.
+    void SetStateListener(std::function<void()> listener);
     // True when any write or sync failed since start (the report then lives only in memory).
     // Waits for the writes still queued.
     bool HasUnsavedResults() const;
@@ -79,8 +98,10 @@ private:
     void RecordFailure(const std::filesystem::path& path, const std::string& reason);
     void AddFailure(std::string text);
     void WriteSheet(const std::filesystem::path& report, std::vector<std::string> lines,
-                    bool recovered);
+                    bool recovered, int edition);
     std::vector<std::string> TakePendingLines();
+    void DrawMissingSheets(std::shared_ptr<const std::vector<MissingSheet>> sheets,
+                           std::size_t next);
 
     const RegionalSettings& m_settings;
     std::unique_ptr<DurableFiles> m_files;
@@ -98,6 +119,14 @@ private:
     mutable std::mutex m_failureMutex;
     bool m_failed = false;
     std::vector<std::string> m_failures;
+    SavingState m_state;
+    std::function<void()> m_stateListener;
+
+    bool m_silentSheets = false;  // writer thread only
+
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseEnded;
+    bool m_closing = false;
 
     ResultsFolder m_folder;  // touched by the writer thread only, once it runs
     WriterThread m_writer;   // last: stops before what its jobs use goes away

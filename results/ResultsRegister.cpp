@@ -1,9 +1,11 @@
 #include "results/ResultsRegister.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "core/NumberFormat.h"
+#include "core/Report.h"
 #include "results/Csv.h"
 
 namespace hokc {
@@ -63,7 +65,7 @@ std::string OldHeaderRowText() {
     return header;
 }
 
-constexpr std::string_view kStatusText[] = {"finished", "recovered"};
+constexpr std::string_view kStatusText[] = {"finished", "recovered", "finished-from-report"};
 
 }  // namespace
 
@@ -93,8 +95,8 @@ std::string SpreadsheetText(std::string_view text) {
 std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& settings) {
     RowWriter w(settings.DecimalSeparator());
     w.Text(IsoDateTime(row.Start));
-    w.Text(SpreadsheetText(row.Code));
-    w.Text(SpreadsheetText(row.Name));
+    w.Text(SpreadsheetText(OneLine(row.Code)));
+    w.Text(SpreadsheetText(OneLine(row.Name)));
     w.Number(row.InstructionSeconds, 3);
     w.Number(row.Summary.TestMinutes, 3);
     w.Integer(row.Summary.N20);
@@ -109,7 +111,7 @@ std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& se
         w.Number(task.Time, 3);
     w.Text(row.Report);
     w.Text(row.Edition > 0 ? std::to_string(row.Edition) : std::string());
-    w.Text(kStatusText[row.Status == RegisterStatus::Finished ? 0 : 1]);
+    w.Text(kStatusText[std::size_t(row.Status)]);
     return w.Finish();
 }
 
@@ -156,16 +158,20 @@ std::optional<RegisterRow> FindRegisterRow(std::string_view registerText, std::s
 
 bool RegisterHasRow(std::string_view registerText, const RegisterRow& row) {
     const std::string startText = IsoDateTime(row.Start);
-    const std::string codeText = SpreadsheetText(row.Code);
-    const std::string nameText = SpreadsheetText(row.Name);
+    // Rows of earlier versions kept control characters as they were typed.
+    const std::string codeTexts[] = {SpreadsheetText(OneLine(row.Code)), SpreadsheetText(row.Code)};
+    const std::string nameTexts[] = {SpreadsheetText(OneLine(row.Name)), SpreadsheetText(row.Name)};
     const auto records = ParseCsv(registerText, RegisterSeparator);
     for (std::size_t i = 1; i < records.size(); ++i) {
         const std::vector<std::string>& record = records[i];
         if (record.size() > kReportColumn && !record[kReportColumn].empty()) {
             if (record[kReportColumn] == row.Report)
                 return true;
-        } else if (record.size() >= 3 && record[0] == startText && record[1] == codeText &&
-                   record[2] == nameText) {
+        } else if (record.size() >= 3 && record[0] == startText &&
+                   std::find(std::begin(codeTexts), std::end(codeTexts), record[1]) !=
+                       std::end(codeTexts) &&
+                   std::find(std::begin(nameTexts), std::end(nameTexts), record[2]) !=
+                       std::end(nameTexts)) {
             return true;
         }
     }

@@ -14,9 +14,10 @@ inline constexpr std::string_view RegisterFileName = "results.csv";
 inline constexpr std::string_view DamagedRegisterFileName = "results.csv.damaged";
 inline constexpr char RegisterSeparator = ';';
 
-// How an examination's row came to be: finished in the window, or completed from its journal
-// after the program died mid-test.
-enum class RegisterStatus { Finished, Recovered };
+// How an examination's row came to be: finished in the window; completed from its journal after
+// the program died mid-test; or made from its complete report when the program died after the
+// finish with its journal cut short (a full disk), times as the report prints them.
+enum class RegisterStatus { Finished, Recovered, FinishedFromReport };
 
 // One finished examination, as the register holds it.
 struct RegisterRow {

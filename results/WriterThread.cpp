@@ -27,16 +27,15 @@ void WriterThread::Post(Job job) {
     m_wake.notify_one();
 }
 
+// Until nothing is left: a job may post another (the sheets drawn at start, one by one).
 void WriterThread::Wait() const {
     std::unique_lock lock(m_mutex);
-    const std::uint64_t target = m_posted;
-    m_done.wait(lock, [&] { return m_finished >= target; });
+    m_done.wait(lock, [&] { return m_finished >= m_posted; });
 }
 
 bool WriterThread::WaitFor(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_mutex);
-    const std::uint64_t target = m_posted;
-    return m_done.wait_for(lock, timeout, [&] { return m_finished >= target; });
+    return m_done.wait_for(lock, timeout, [&] { return m_finished >= m_posted; });
 }
 
 void WriterThread::Run() {

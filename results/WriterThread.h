@@ -27,7 +27,7 @@ public:
     WriterThread& operator=(const WriterThread&) = delete;
 
     void Post(Job job);
-    // Returns when every job posted before the call has run.
+    // Returns when every job has run: those posted before the call and those they posted.
     void Wait() const;
     // The same, giving up after `timeout`; true when they have run.
     bool WaitFor(std::chrono::milliseconds timeout) const;

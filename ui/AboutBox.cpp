@@ -188,12 +188,34 @@ bool AboutBox::CentreOnScreen() {
 
 bool AboutBox::event(QEvent* event) {
     const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowStateChange)
+        KeepNormalState();
     if (m_centreWhenFramed && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
         windowHandle() != nullptr && !windowHandle()->frameMargins().isNull()) {
         m_centreWhenFramed = false;
         CentreOnScreen();
     }
     return handled;
+}
+
+void AboutBox::KeepNormalState() {
+    // A window manager that offers the box minimize or maximize anyway: it comes back at once.
+    // Where minimizing took the main window along (the main window is minimized too), both stay
+    // until the main window is brought back, which the taskbar offers meanwhile.
+    auto displaced = [this] {
+        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        return isVisible() && windowState() != Qt::WindowNoState &&
+               !(isMinimized() && owner != nullptr && owner->isMinimized());
+    };
+    if (displaced()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, displaced] {
+                if (displaced())
+                    showNormal();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void AboutBox::keyPressEvent(QKeyEvent* event) {

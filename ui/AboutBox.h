@@ -33,6 +33,7 @@ private:
     void OKButtonClick();
     // Centres the box with its frame; false while the frame is not known yet.
     bool CentreOnScreen();
+    void KeepNormalState();
 
     QPushButton* m_okButton = nullptr;
     bool m_centreWhenFramed = false;

@@ -33,6 +33,12 @@ ClassicGroupBox* ClassicGroupBox::Create(QWidget* parent, const QString& name,
 void ClassicGroupBox::SetCaption(const QString& caption) {
     if (caption == m_caption)
         return;
+    // Not on screen (as at start-up): it is painted whole when shown, and measuring the caption
+    // now would load the font before the window's first frame.
+    if (!isVisible()) {
+        m_caption = caption;
+        return;
+    }
     const QRect before = CaptionStrip();
     m_caption = caption;
     update(before.united(CaptionStrip()));
@@ -42,7 +48,8 @@ void ClassicGroupBox::SetCaptionColor(const QColor& color) {
     if (color == m_captionColor)
         return;
     m_captionColor = color;
-    update(CaptionStrip());
+    if (isVisible())
+        update(CaptionStrip());
 }
 
 void ClassicGroupBox::SetKeepsFocus(bool keeps) {

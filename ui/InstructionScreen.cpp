@@ -107,6 +107,9 @@ InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* pare
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, kMaroon);
         label->setPalette(pal);
+        // Inside the window, whose background role is the button face, a label would otherwise
+        // draw in the button text colour.
+        label->setForegroundRole(QPalette::WindowText);
         label->setGeometry(geometry);
     };
     staticText("stPicture", QStringLiteral("Рисунок"), {48, 98, 91, 31});

@@ -18,6 +18,7 @@
 #include "results/ResultsRecorder.h"
 #include "ui/AboutBox.h"
 #include "ui/EntryPanel.h"
+#include "ui/FrameProbe.h"
 #include "ui/InstructionScreen.h"
 #include "ui/ScaledCanvasView.h"
 #include "ui/ScreenStyle.h"
@@ -40,6 +41,7 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     // The restored window: client area 1024 x 749 at 281, 116.
     resize(kCanvasSize);
     move(281, 116);
+    m_desktop.MakeFixedFrame(this, kCanvasSize);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer"));
@@ -48,12 +50,31 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     BuildCanvas(content);
     FormCreate();
 
-    m_about = new AboutBox(content.IconImage, this);
-    m_about->hide();
-    connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
+    // The About box is not on screen at start-up: it is made once the first frame is painted.
+    m_aboutIcon = std::move(content.IconImage);
+    auto* firstFrame = new FrameProbe(this);
+    firstFrame->SetOnFrame([this, firstFrame, done = false](FrameProbe::TimePoint) mutable {
+        if (std::exchange(done, true))
+            return;
+        firstFrame->deleteLater();
+        QTimer::singleShot(0, this, [this] { About(); });
+    });
 }
 
-MainWindow::~MainWindow() = default;
+AboutBox* MainWindow::About() {
+    if (m_about == nullptr) {
+        m_about = new AboutBox(m_aboutIcon, this);
+        m_about->hide();
+        connect(m_about, &AboutBox::okClicked, this, &MainWindow::OKButtonClick);
+        m_aboutIcon = QImage();
+    }
+    return m_about;
+}
+
+MainWindow::~MainWindow() {
+    if (m_recorder)
+        m_recorder->SetStateListener(nullptr);
+}
 
 void MainWindow::BuildCanvas(WindowContent& content) {
     m_canvas = new QWidget;
@@ -79,6 +100,23 @@ void MainWindow::BuildCanvas(WindowContent& content) {
     connect(m_instruction, &InstructionScreen::startTestRequested, this, &MainWindow::bbTestClick);
     connect(m_test, &TestScreen::finishRequested, this, &MainWindow::FinishExamination);
 
+    // What the operator is told about the results folder (register rows waiting, journals set
+    // aside); shown on the entry panel and the end screen, never while the examinee works.
+    m_savingState = new QLabel(this);
+    m_savingState->setObjectName(QStringLiteral("SavingStateLabel"));
+    m_savingState->setWordWrap(true);
+    m_savingState->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_savingState->setTextFormat(Qt::PlainText);
+    m_savingState->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_savingState->setAutoFillBackground(true);
+    m_savingState->hide();
+    if (m_recorder) {
+        // Told on the writer thread; shown on the window's.
+        m_recorder->SetStateListener([this] {
+            QMetaObject::invokeMethod(this, &MainWindow::ShowSavingState, Qt::QueuedConnection);
+        });
+    }
+
     m_view = new ScaledCanvasView(m_canvas, this);
     m_view->setObjectName(QStringLiteral("CanvasView"));
     auto* layout = new QVBoxLayout(this);
@@ -103,6 +141,7 @@ void MainWindow::FormCreate() {
     m_desktop.HideTaskbar();
     if (m_recorder)
         m_recorder->Attach(m_exam, m_log);
+    ShowSavingState();  // what the start found: journals set aside, rows still waiting
 }
 
 void MainWindow::SetTimerInterval(int milliseconds) {
@@ -151,6 +190,24 @@ void MainWindow::SyncWithExamination() {
         m_timer->start();
     else if (!m_exam.TimerRunning() && m_timer->isActive())
         m_timer->stop();
+    ShowSavingState();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Along the bottom edge of the window, over the screens' empty lower part.
+    m_savingState->setGeometry(8, height() - 48, width() - 16, 40);
+}
+
+void MainWindow::ShowSavingState() {
+    const QString text =
+        m_recorder ? QString::fromStdString(m_recorder->StateText()) : QString();
+    const Phase phase = m_exam.GetPhase();
+    const bool operatorScreen = phase != phInstruction && phase != phTesting;
+    m_savingState->setText(text);
+    m_savingState->setVisible(operatorScreen && !text.isEmpty());
+    if (m_savingState->isVisible())
+        m_savingState->raise();
 }
 
 void MainWindow::FormSysCommand(int command) {
@@ -159,8 +216,8 @@ void MainWindow::FormSysCommand(int command) {
     // The frame is set when the box is first needed: making its native window in the constructor
     // would make the main window's too, before the window is shown.
     if (!std::exchange(m_aboutFramed, true))
-        m_desktop.MakeDialogFrame(m_about);
-    m_about->ShowBox();
+        m_desktop.MakeDialogFrame(About());
+    About()->ShowBox();
 }
 
 void MainWindow::FormKeyDown(int virtualKey) {
@@ -281,7 +338,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isMinimized() == m_minimized)
+        return;
+    // With the taskbar hidden a minimized window has no way back: while it is minimized the
+    // taskbar is there to bring it back.
+    m_minimized = isMinimized();
+    if (m_minimized)
+        m_desktop.ShowTaskbar();
+    else
+        m_desktop.HideTaskbar();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Register rows still waiting get one more try before the program goes.
+    if (m_recorder && !std::exchange(m_closing, true))
+        m_recorder->Closing();
     // A slow disk: the window says so and goes on painting until the writer is done.
     if (m_recorder && !m_recorder->WaitUntilWritten(std::chrono::milliseconds(50))) {
         event->ignore();
@@ -291,7 +364,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (isVisible())
         OfferToSaveUnsavedResults();
     m_timer->stop();
-    m_about->hide();
+    if (m_about != nullptr)
+        m_about->hide();
     m_desktop.ShowTaskbar();
     event->accept();
 }

@@ -58,7 +58,8 @@ public:
     EntryPanel* Entry() const { return m_entry; }
     InstructionScreen* Instruction() const { return m_instruction; }
     TestScreen* Test() const { return m_test; }
-    AboutBox* About() const { return m_about; }
+    // The About box; made after the window's first frame, or here when asked for before.
+    AboutBox* About();
     QTimer* Timer() const { return m_timer; }
 
     // The 20-minute period; tests shorten it.
@@ -75,7 +76,9 @@ public:
     void BtnExitClick();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -92,6 +95,7 @@ private:
     QWidget* PanelForPhase(Phase phase) const;
     void OfferToSaveUnsavedResults();
     void ShowSaving();
+    void ShowSavingState();
 
     Desktop& m_desktop;
     ResultsRecorder* m_recorder = nullptr;
@@ -105,9 +109,13 @@ private:
     TestScreen* m_test = nullptr;
     AboutBox* m_about = nullptr;
     bool m_aboutFramed = false;
+    QImage m_aboutIcon;  // until the About box is made
+    bool m_minimized = false;
     KeyListener m_keyListener;
     QPointer<QWindow> m_previewedWindow;
     QLabel* m_saving = nullptr;  // shown while the close waits for the results to be written
+    QLabel* m_savingState = nullptr;
+    bool m_closing = false;
 };
 
 }  // namespace hokc

@@ -168,6 +168,10 @@ int TestScreen::PictureSourceCalls() const {
     return m_d->pictures.SourceCalls();
 }
 
+bool TestScreen::PreparingPictures() const {
+    return m_d->prepareTimer.isActive();
+}
+
 void TestScreen::PrepareForExamination() {
     Private& d = *m_d;
     if (!d.buttonsMade) {

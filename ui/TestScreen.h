@@ -40,6 +40,8 @@ public:
 
     // How often the picture source was asked: once per task for the window's life.
     int PictureSourceCalls() const;
+    // Whether pictures are still being prepared ahead in idle time.
+    bool PreparingPictures() const;
 
 signals:
     void finishRequested();

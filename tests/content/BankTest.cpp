@@ -50,7 +50,7 @@ QString RunItemgen(const QStringList& args, int* exitCode) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(HOKC_ITEMGEN), args);
-    // A busy machine may take minutes: ctest's own timeout bounds the wait.
+    // However long a busy machine takes: ctest's own timeout is the limit.
     p.waitForFinished(-1);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());

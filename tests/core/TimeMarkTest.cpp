@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ios>
+#include <utility>
 #include <limits>
 
 #include "core/Clock.h"
@@ -58,6 +60,21 @@ TEST(TimeMark, MidnightAndClockJumpsFallBackToTheMonotonicTime) {
     // Set back by five minutes.
     TimeMark back{8, 55, 10, 0, start.MonotonicMs + 10000};
     EXPECT_DOUBLE_EQ(ElapsedSeconds(start, back), 10.0);
+}
+
+// Monotonic readings at the ends of their type: no signed overflow (a sanitizer build stops on
+// one), and a finite figure from every formula.
+TEST(TimeMark, ExtremeMonotonicReadingsDoNotOverflow) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    for (const auto& [from, to] : {std::pair{lowest, highest}, std::pair{highest, lowest},
+                                   std::pair{lowest, std::int64_t(0)}}) {
+        const TimeMark m{9, 0, 0, 0, from};
+        const TimeMark n{10, 0, 0, 0, to};
+        EXPECT_TRUE(std::isfinite(ElapsedSeconds(m, n)));
+        EXPECT_TRUE(std::isfinite(ElapsedMinutes(m, n)));
+        EXPECT_TRUE(std::isfinite(CreditedTime(1.0, m, n)));
+    }
 }
 
 TEST(ManualClock, AdvanceCrossesMidnightAndMonthEnds) {

@@ -17,7 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+// Polls until done; the deadline is ctest's own, so a busy machine only makes the wait longer.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 600s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
         if (done())
@@ -92,8 +93,8 @@ protected:
                 return file.open(QIODevice::ReadOnly) &&
                        QString::fromLatin1(file.readAll()).trimmed() == ownPid;
             };
-            if (WaitFor([&] { return ownsLock() || xvfb.state() == QProcess::NotRunning; }) &&
-                ownsLock()) {
+            // waitForFinished also notices the exit of a server that found its number taken.
+            if (WaitFor([&] { return ownsLock() || xvfb.waitForFinished(10); }) && ownsLock()) {
                 display = candidate;
             } else {
                 xvfb.kill();
@@ -101,13 +102,26 @@ protected:
             }
         }
         ASSERT_FALSE(display.isEmpty());
-        QThread::msleep(300);
-        // A window manager, as on a desktop, so that the window is maximized.
+        ASSERT_TRUE(WaitFor([&] {
+                        return Succeeds(QStringLiteral("xprop"), {QStringLiteral("-root")}) ||
+                               xvfb.waitForFinished(10);
+                    }) &&
+                    xvfb.state() == QProcess::Running)
+            << "the display does not answer";
+        // A window manager, as on a desktop, so that the window is maximized. It is there once
+        // it has named itself on the root window.
         if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
             windowManager.setProcessEnvironment(Environment());
             windowManager.start(QStringLiteral("openbox"), {});
             windowManager.waitForStarted();
-            QThread::msleep(500);
+            // An openbox that gave up (it does now and then on a busy machine) leaves the test to
+            // run without a window manager, as it did before.
+            WaitFor([&] {
+                return Run(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                           .contains(QStringLiteral("window id")) ||
+                       windowManager.waitForFinished(10);
+            });
         }
         QDir().mkpath(QStringLiteral(HOKC_ARTEFACTS));
     }
@@ -138,25 +152,72 @@ protected:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         return env;
     }
-    QString Run(const QString& tool, const QStringList& args, int timeoutMs = 20000) const {
+    QString Run(const QString& tool, const QStringList& args) const {
         QProcess p;
         p.setProcessEnvironment(Environment());
         p.start(tool, args);
-        p.waitForFinished(timeoutMs);
+        p.waitForFinished(-1);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
+    bool Succeeds(const QString& tool, const QStringList& args) const {
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(tool, args);
+        return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    // The program's trace (HOKC_TRACE_KEYS): a line per key it previewed, a line per frame.
+    QStringList Trace(const QString& file) const { return ReadLines(file); }
+    // Keys the window previewed, without the modifiers xdotool presses around them.
+    int KeysSeen() const {
+        int keys = 0;
+        for (const QString& line : Trace(traceFile)) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() > 1 && words[0] == QLatin1String("key") &&
+                !QStringList{QStringLiteral("16"), QStringLiteral("17"), QStringLiteral("18"),
+                             QStringLiteral("144")}
+                     .contains(words[1]))
+                ++keys;
+        }
+        return keys;
+    }
+    int FramesIn(const QString& file) const {
+        return int(Trace(file).count(QStringLiteral("frame")));
+    }
+    // Waits until the window has handled `count` more keys than `before`.
+    void WaitForKeys(int before, int count) const {
+        ASSERT_TRUE(WaitFor([&] { return KeysSeen() >= before + count; }))
+            << "the window saw " << KeysSeen() - before << " of " << count << " keys";
+    }
+    int VisibleWindows() const {
+        return int(Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--pid"), QString::number(program.processId())})
+                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       .size());
+    }
     QString Xdo(const QStringList& args) const { return Run(QStringLiteral("xdotool"), args); }
+    // Keys for the main window, each one handled before this returns.
     void Keys(const QStringList& keys) const {
+        const int before = KeysSeen();
+        KeysElsewhere(keys);
+        WaitForKeys(before, int(keys.size()));
+    }
+    // Keys for a menu or the About box, which the main window's trace does not see.
+    void KeysElsewhere(const QStringList& keys) const {
         Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
             keys);
     }
     void Type(const QString& text) const {
+        const int before = KeysSeen();
         Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+        WaitForKeys(before, int(text.size()));
     }
+    // A click that changes what the window shows: it returns once a frame has been painted since.
     void ClickAt(QPoint p) const {
+        const int before = FramesIn(traceFile);
         Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
              QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
              QStringLiteral("1")});
+        EXPECT_TRUE(WaitFor([&] { return FramesIn(traceFile) > before; }));
     }
     QString FindWindow(const QString& name) const {
         QString id;
@@ -173,48 +234,73 @@ protected:
         Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
     }
     void Screenshot(const QString& name) const {
-        QThread::msleep(700);  // let the last keys be drawn
+        // The last keys drawn: a frame after the last key the window handled.
+        EXPECT_TRUE(WaitFor([&] {
+            const QStringList trace = Trace(traceFile);
+            return !trace.isEmpty() && trace.last() == QLatin1String("frame");
+        }));
         // The window's 1024 x 749 layout at its top left.
         Run(QStringLiteral("import"),
             {QStringLiteral("-display"), display, QStringLiteral("-window"), window,
              QStringLiteral("-crop"), QStringLiteral("1024x749+0+0"), QStringLiteral("+repage"),
              QStringLiteral(HOKC_ARTEFACTS "/") + name});
     }
+    // Starts the program and waits for its first frame (its recovery of earlier examinations
+    // is done before the window is made).
     void StartProgram() {
-        program.setProcessEnvironment(Environment());
+        traceFile = home.path() + QStringLiteral("/trace-%1.log").arg(++starts);
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("HOKC_TRACE_KEYS"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.setStandardErrorFile(traceFile);
         program.start(QStringLiteral(HOKC_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted());
         window = FindWindow(QStringLiteral("НОКС - Матрицы Равена"));
         ASSERT_FALSE(window.isEmpty());
-        QThread::msleep(500);
+        ASSERT_TRUE(WaitFor([&] { return FramesIn(traceFile) > 0; })) << "no first frame";
     }
-    // A right click in the window, with a modifier key held when one is named.
-    void RightClick(const QString& modifier) const {
+    // A right click in the window, with a modifier key held when one is named; when it opens
+    // the menu, it returns once the menu is there.
+    void RightClick(const QString& modifier, bool opensMenu = true) const {
+        const int shown = VisibleWindows();
+        // Another spot for the click with a modifier: a second right click on the same spot soon
+        // after the first is a double click, which opens no menu.
         QStringList args{QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                         QStringLiteral("500"), QStringLiteral("100")};
+                         modifier.isEmpty() ? QStringLiteral("500") : QStringLiteral("620"),
+                         QStringLiteral("100")};
         if (!modifier.isEmpty())
             args << QStringLiteral("keydown") << modifier;
         args << QStringLiteral("click") << QStringLiteral("3");
         if (!modifier.isEmpty())
             args << QStringLiteral("keyup") << modifier;
         Xdo(args);
-        QThread::msleep(500);
+        if (opensMenu) {
+            EXPECT_TRUE(WaitFor([&] { return VisibleWindows() > shown; })) << "no menu";
+        }
+    }
+    // The menu's item, the About box and its OK; returns once the box has gone.
+    void AboutOk() {
+        KeysElsewhere({QStringLiteral("Down"), QStringLiteral("Return")});
+        const QString about = FindWindow(QStringLiteral("^About$"));
+        ASSERT_FALSE(about.isEmpty());
+        Focus(about);
+        KeysElsewhere({QStringLiteral("Return")});
+        ASSERT_TRUE(WaitFor([&] {
+            return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^About$")})
+                .isEmpty();
+        }));
+        Focus(window);
     }
     // The About path: the window's menu by a right click, its item, OK; then code and name.
     void EnterExaminee(const QString& code, const QString& name) {
         RightClick(QString());
-        Keys({QStringLiteral("Down"), QStringLiteral("Return")});
-        const QString about = FindWindow(QStringLiteral("About"));
-        ASSERT_FALSE(about.isEmpty());
-        Focus(about);
-        Keys({QStringLiteral("Return")});
-        QThread::msleep(300);
-        Focus(window);
+        AboutOk();
+        ASSERT_FALSE(FindWindow(QStringLiteral("HOKC - Тест Матрицы Равена")).isEmpty());
         Type(code);
         Keys({QStringLiteral("Return")});
         Type(name);
         Keys({QStringLiteral("Return")});
-        QThread::msleep(500);
     }
     // The text of the examination sheet beside a report, once it is there.
     QString SheetText(const QString& report) const {
@@ -227,18 +313,8 @@ protected:
     // The About box's OK again, in the middle of an examination: a re-start.
     void ReStart() {
         // During the instruction and the test the menu opens only with Ctrl held.
-        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("500"),
-             QStringLiteral("100"), QStringLiteral("keydown"), QStringLiteral("ctrl"),
-             QStringLiteral("click"), QStringLiteral("3"), QStringLiteral("keyup"),
-             QStringLiteral("ctrl")});
-        QThread::msleep(500);
-        Keys({QStringLiteral("Down"), QStringLiteral("Return")});
-        const QString about = FindWindow(QStringLiteral("About"));
-        ASSERT_FALSE(about.isEmpty());
-        Focus(about);
-        Keys({QStringLiteral("Return")});
-        QThread::msleep(500);
-        Focus(window);
+        RightClick(QStringLiteral("ctrl"));
+        AboutOk();
     }
     QString ResultsFolder() const {
         QDirIterator it(home.path(), {QStringLiteral("HOKC-Raven")}, QDir::Dirs,
@@ -256,6 +332,8 @@ protected:
     }
 
     QTemporaryDir home;
+    QString traceFile;
+    int starts = 0;
     QString display;
     QString window;
     QProcess xvfb;
@@ -325,19 +403,18 @@ TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
 
     // During the test a plain right click opens no menu: Down and Return then only move on to
     // the next task. With Ctrl held the operator gets the menu and its About box.
-    RightClick(QString());
+    RightClick(QString(), false);
     Keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    QThread::msleep(1000);
     EXPECT_TRUE(Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                      QStringLiteral("--name"), QStringLiteral("^About$")})
                     .isEmpty());
     RightClick(QStringLiteral("ctrl"));
-    Keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    KeysElsewhere({QStringLiteral("Down"), QStringLiteral("Return")});
     const QString about = FindWindow(QStringLiteral("^About$"));
     ASSERT_FALSE(about.isEmpty());
     // Closed, not confirmed: the examination goes on.
     Focus(about);
-    Keys({QStringLiteral("alt+F4")});
+    KeysElsewhere({QStringLiteral("alt+F4")});
     ASSERT_TRUE(WaitFor([&] {
         return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                     QStringLiteral("--name"), QStringLiteral("^About$")})
@@ -416,6 +493,48 @@ TEST_F(EndToEndTest, AKilledProgramLeavesAReportWithEveryAnswerGiven) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("Обследование прервано"))) << sheet.toStdString();
 }
 
+// SIGTERM (a logout, a shutdown) ends the program as closing its window does: during the test the
+// journal is kept and the next start completes the report from it; right after the finish the
+// report, the row and the sheet are all written before it ends. Either way it exits normally.
+TEST_F(EndToEndTest, SigtermEndsTheProgramAsClosingItsWindowDoes) {
+    auto terminated = [&] {
+        program.terminate();
+        return program.waitForFinished(600'000) && program.exitStatus() == QProcess::NormalExit &&
+               program.exitCode() == 0;
+    };
+    StartProgram();
+    EnterExaminee(QStringLiteral("E2E-T"), QStringLiteral("Termin T.T."));
+    Keys({QStringLiteral("F1")});
+    for (int task = 1; task <= 4; ++task)
+        Keys({QString::number(task), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList journals = Files(QStringLiteral("*.journal"));
+        return journals.size() == 1 && ReadLines(journals[0]).size() >= 11;
+    }));
+    ASSERT_TRUE(terminated()) << "during the test";
+    ASSERT_EQ(Files(QStringLiteral("*.journal")).size(), 1) << "kept for the next start";
+
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList reports = Files(QStringLiteral("*.txt"));
+        return reports.size() == 1 && ReadLines(reports[0]).size() == 68 &&
+               Files(QStringLiteral("*.journal")).isEmpty();
+    }));
+    EnterExaminee(QStringLiteral("E2E-U"), QStringLiteral("Termin U.U."));
+    Keys({QStringLiteral("F1"), QStringLiteral("2"), QStringLiteral("F1")});
+    // As soon as the report is whole: the register row, the sheet and the journal's removal
+    // are still to come.
+    QStringList reports;
+    ASSERT_TRUE(WaitFor([&] {
+        reports = Files(QStringLiteral("*E2E-U.txt"));
+        return reports.size() == 1 && ReadLines(reports[0]).size() == 67;
+    }));
+    ASSERT_TRUE(terminated()) << "at the finish";
+    EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
+    EXPECT_EQ(Files(QStringLiteral("*.pdf")).size(), 2);
+    EXPECT_EQ(ReadLines(ResultsFolder() + QStringLiteral("/results.csv")).size(), 3);
+}
+
 // A re-start is no crash: the abandoned examination keeps its three lines and gets no row, now
 // and after the next start.
 TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
@@ -434,7 +553,9 @@ TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
         reports = Files(QStringLiteral("*.txt"));
         if (reports.size() == 2 && ReadLines(reports[0]).size() == 67)
             reports.swapItemsAt(0, 1);
-        return reports.size() == 2 && ReadLines(reports[1]).size() == 67;
+        // The finished one's journal goes last, once its sheet is written.
+        return reports.size() == 2 && ReadLines(reports[1]).size() == 67 &&
+               Files(QStringLiteral("*.journal")).size() == 1;
     })) << "no finished second report";
     auto check = [&] {
         EXPECT_EQ(ReadLines(reports[0]).size(), 3);
@@ -450,7 +571,6 @@ TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
     program.terminate();
     program.waitForFinished(5000);
     StartProgram();
-    QThread::msleep(1000);
     check();
 }
 
@@ -471,10 +591,15 @@ TEST_F(EndToEndTest, ASecondProgramLeavesTheFirstOnesExaminationAlone) {
     const QString report = Files(QStringLiteral("*.txt")).value(0);
 
     QProcess second;
-    second.setProcessEnvironment(Environment());
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("HOKC_TRACE_KEYS"), QStringLiteral("1"));
+    second.setProcessEnvironment(env);
+    const QString secondTrace = home.path() + QStringLiteral("/trace-second.log");
+    second.setStandardErrorFile(secondTrace);
     second.start(QStringLiteral(HOKC_PROGRAM), {});
     ASSERT_TRUE(second.waitForStarted());
-    QThread::msleep(2000);  // its start-up, recovery included
+    // Its start-up, recovery included, is over with its first frame.
+    ASSERT_TRUE(WaitFor([&] { return FramesIn(secondTrace) > 0; }));
     EXPECT_EQ(second.state(), QProcess::Running);
     EXPECT_EQ(ReadLines(journals[0]), journal);
     EXPECT_EQ(ReadLines(report).size(), 3);
@@ -484,8 +609,10 @@ TEST_F(EndToEndTest, ASecondProgramLeavesTheFirstOnesExaminationAlone) {
 
     Focus(window);
     Keys({QStringLiteral("1"), QStringLiteral("F1")});
-    ASSERT_TRUE(WaitFor([&] { return ReadLines(report).size() == 67; }));
-    EXPECT_TRUE(Files(QStringLiteral("*.journal")).isEmpty());
+    // The journal goes last, once the sheet is written.
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadLines(report).size() == 67 && Files(QStringLiteral("*.journal")).isEmpty();
+    }));
     const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
     ASSERT_EQ(register_.size(), 2);
     EXPECT_TRUE(register_[1].contains(QStringLiteral("E2E-4")));

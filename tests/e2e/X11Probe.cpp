@@ -4,9 +4,12 @@
 //   x11_probe group            prints the locked keyboard group (0 the first layout)
 //   x11_probe lock <group>     locks that keyboard group, as a layout switcher does
 //   x11_probe close <id>       asks the window to close, as its title bar's close button does
+//   x11_probe restore <id>     asks the window manager to take the window out of maximized
+//   x11_probe hints <id>       prints the window's minimum and maximum size ("0x0 0x0": none)
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +74,34 @@ int Close(Display* display, Window window) {
     return 0;
 }
 
+int Restore(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0;  // _NET_WM_STATE_REMOVE
+    event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+    return 0;
+}
+
+int Hints(Display* display, Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, &hints, &supplied))
+        return 1;
+    const bool min = (hints.flags & PMinSize) != 0;
+    const bool max = (hints.flags & PMaxSize) != 0;
+    std::printf("%dx%d %dx%d\n", min ? hints.min_width : 0, min ? hints.min_height : 0,
+                max ? hints.max_width : 0, max ? hints.max_height : 0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,6 +125,10 @@ int main(int argc, char* argv[]) {
         result = Lock(display, unsigned(std::strtoul(argv[2], nullptr, 0)));
     else if (command == "close" && window != 0)
         result = Close(display, window);
+    else if (command == "restore" && window != 0)
+        result = Restore(display, window);
+    else if (command == "hints" && window != 0)
+        result = Hints(display, window);
     XCloseDisplay(display);
     return result;
 }

@@ -21,14 +21,26 @@ fail() {
     exit 1
 }
 
-# Polls a command until its output is the expected one; 10 s at most.
+# Polls until the command succeeds. The deadline is ctest's own: a busy machine only makes the
+# wait longer.
+until_true() {
+    local deadline=$((SECONDS + 600))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Polls a command until its output is the expected one.
 expect_output() {
     local expected=$1
     shift
+    local deadline=$((SECONDS + 600))
     local got=
-    for _ in $(seq 100); do
+    while :; do
         got=$("$@" 2>/dev/null || true)
         [ "$got" = "$expected" ] && return 0
+        [ "$SECONDS" -lt "$deadline" ] || break
         sleep 0.1
     done
     fail "'$*' gave '$got', expected '$expected'"
@@ -40,28 +52,26 @@ keys() {
 }
 
 # Waits until the trace has n key lines.
+has_keys() { [ "$(keys "$1" | wc -l)" -ge "$2" ]; }
 wait_keys() {
-    local trace=$1 n=$2
-    for _ in $(seq 100); do
-        [ "$(keys "$trace" | wc -l)" -ge "$n" ] && return 0
-        sleep 0.1
-    done
-    fail "expected $n keys in $trace"
+    until_true has_keys "$1" "$2" || fail "expected $2 keys in $1"
 }
+# The program's windows on screen: the main window, and a menu or the About box when open.
+visible_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 
 exec 3>"$work/display"
 # -noreset: the keyboard layouts set below must outlive the clients that come and go.
 Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+until_true test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
 exec 3>&-
 
 setxkbmap -layout us,ru
 "$probe" dock >"$work/dock.id" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/dock.id" ] && break; sleep 0.1; done
+until_true test -s "$work/dock.id" || fail "no dock"
 dock=$(head -1 "$work/dock.id")
 expect_output mapped "$probe" mapstate "$dock"
 
@@ -71,25 +81,28 @@ start_app() {
     HOKC_TRACE_KEYS=1 HOKC_RESULTS_DIR="$work/results" "$app" 2>"$trace" &
     app_pid=$!
     pids+=("$app_pid")
-    window=$(timeout 20 xdotool search --sync --name 'Матрицы Равена' | head -1) ||
+    window=$(timeout 600 xdotool search --sync --name 'Матрицы Равена' | head -1) ||
         fail "no window"
-    xdotool windowfocus "$window"
+    until_true grep -q '^frame' "$trace" || fail "no first frame"
+    xdotool windowfocus --sync "$window"
     xdotool mousemove 640 500
-    sleep 0.3
 }
 
 # Right click, "О программе", OK: examinee entry.
 about_ok() {
+    local shown
+    shown=$(visible_windows)
     xdotool mousemove 640 500 click 3
-    sleep 0.3
+    until_true more_windows_than "$shown" || fail "no menu"
     xdotool key Down Return
     local box
-    box=$(timeout 10 xdotool search --sync --name '^About$' | head -1) || fail "no About box"
-    xdotool windowfocus "$box"
-    sleep 0.2
+    box=$(timeout 600 xdotool search --sync --onlyvisible --name '^About$' | head -1) ||
+        fail "no About box"
+    xdotool windowfocus --sync "$box"
     xdotool key Return
     expect_output 1 "$probe" group  # the Russian layout
-    sleep 0.2
+    until_true bash -c "! xdotool search --onlyvisible --name '^About\$'" || fail "the About box stayed"
+    xdotool windowfocus --sync "$window"
 }
 
 # --- First run: the keys of the entry phases, then Esc closes.
@@ -102,7 +115,7 @@ about_ok
 xdotool key 1 shift+1
 wait_keys "$work/trace1.log" 7
 xdotool key Escape
-timeout 10 tail --pid="$app_pid" -f /dev/null || fail "Esc did not close the program"
+timeout 600 tail --pid="$app_pid" -f /dev/null || fail "Esc did not close the program"
 wait "$app_pid" || fail "the program ended with an error"
 expect_output mapped "$probe" mapstate "$dock"
 expected1="key 49 command 0 option 0
@@ -121,12 +134,10 @@ expect_output unmapped "$probe" mapstate "$dock"
 about_ok
 xdotool key 7 Return a Return F1
 wait_keys "$work/trace2.log" 5
-sleep 0.3
 xdotool key 1 shift+1 KP_1
 wait_keys "$work/trace2.log" 8
 "$probe" lock 0  # back to the US layout
 expect_output 0 "$probe" group
-sleep 0.3
 xdotool key 1 shift+1 7
 wait_keys "$work/trace2.log" 11
 expected2="key 55 command 0 option 0
@@ -142,14 +153,14 @@ key 49 command 4 option 1
 key 55 command 0 option 0"
 [ "$(keys "$work/trace2.log")" = "$expected2" ] || fail "keys of the test under both layouts"
 kill -TERM "$app_pid"
-timeout 10 tail --pid="$app_pid" -f /dev/null || fail "SIGTERM did not end the program"
+timeout 600 tail --pid="$app_pid" -f /dev/null || fail "SIGTERM did not end the program"
 expect_output mapped "$probe" mapstate "$dock"
 
 # --- Third run: the close button of the title bar.
 start_app "$work/trace3.log"
 expect_output unmapped "$probe" mapstate "$dock"
 "$probe" close "$window"
-timeout 10 tail --pid="$app_pid" -f /dev/null || fail "closing the window did not end the program"
+timeout 600 tail --pid="$app_pid" -f /dev/null || fail "closing the window did not end the program"
 expect_output mapped "$probe" mapstate "$dock"
 
 echo "X11 window test: 1 passed, 0 failed"

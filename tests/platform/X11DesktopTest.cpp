@@ -73,7 +73,7 @@ protected:
 
     // The watchdog acts when it notices that the process has gone: wait for that, within reason.
     bool BecomesMapped(Window window) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
         while (!IsMapped(window)) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -83,8 +83,11 @@ protected:
         return true;
     }
 
-    void SetLayouts(const std::string& layouts) {
-        ASSERT_EQ(RunOnDisplay(m_server->Display(), {"setxkbmap", "-layout", layouts}), 0)
+    void SetLayouts(const std::string& layouts, const std::string& options = "") {
+        // An empty -option clears the options the server had.
+        ASSERT_EQ(RunOnDisplay(m_server->Display(), {"setxkbmap", "-layout", layouts, "-option", "",
+                                                     "-option", options}),
+                  0)
             << "setxkbmap (package x11-xkb-utils) is needed";
     }
 
@@ -100,21 +103,25 @@ protected:
     }
 
     // The configured layouts as the rules names give them, e.g. "us,ru".
-    std::string Layouts() {
+    std::string Layouts() { return Names().first; }
+    std::string Options() { return Names().second; }
+
+    std::pair<std::string, std::string> Names() {
         char* rules = nullptr;
         XkbRF_VarDefsRec defs{};
-        std::string layouts;
-        if (XkbRF_GetNamesProp(m_display, &rules, &defs) != False && defs.layout != nullptr) {
-            layouts = defs.layout;
+        std::pair<std::string, std::string> names;
+        if (XkbRF_GetNamesProp(m_display, &rules, &defs) != False) {
+            names.first = defs.layout != nullptr ? defs.layout : "";
+            names.second = defs.options != nullptr ? defs.options : "";
         }
         for (char* text : {rules, defs.model, defs.layout, defs.variant, defs.options}) {
             std::free(text);
         }
-        return layouts;
+        return names;
     }
 
     bool LayoutsBecome(const std::string& layouts) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
         while (Layouts() != layouts) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -208,34 +215,46 @@ TEST_F(X11DesktopTest, KeyboardLayoutLocksTheGroupOfItsLayout) {
 }
 
 // Without a Russian group the name field would get Latin letters: one is added while the program
-// runs, and the user's keymap comes back at its end, however it ends.
+// runs, with Alt+Shift to switch back for a Latin code unless the user has a switch of their own,
+// and the user's keymap comes back at its end, however it ends.
 TEST_F(X11DesktopTest, ARussianGroupIsAddedForTheProgramsLifetime) {
     StartServer();
     struct Case {
         const char* Layouts;
+        const char* Options;
         int Signal;  // 0: the program ends normally
+        const char* OptionsWhileRunning;
     };
-    const Case cases[] = {{"us", 0}, {"de,us", SIGKILL}, {"us", SIGSEGV}};
+    const Case cases[] = {
+        {"us", "", 0, "grp:alt_shift_toggle"},
+        {"de,us", "grp:ctrl_shift_toggle", SIGKILL, "grp:ctrl_shift_toggle"},
+        {"us", "ctrl:nocaps,grp_led:scroll", SIGSEGV,
+         "ctrl:nocaps,grp_led:scroll,grp:alt_shift_toggle"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Layouts) + " " + std::to_string(c.Signal));
-        SetLayouts(c.Layouts);
+        SCOPED_TRACE(std::string(c.Layouts) + " " + c.Options + " " + std::to_string(c.Signal));
+        SetLayouts(c.Layouts, c.Options);
         ProbeProcess probe;
         StartProbe(probe);
         ASSERT_EQ(probe.Ask("layout 00000409"), "ok");
         EXPECT_EQ(Layouts(), c.Layouts) << "nothing is added for US English";
+        EXPECT_EQ(Options(), c.Options);
         ASSERT_EQ(probe.Ask("layout 00000419"), "ok");
         EXPECT_EQ(Layouts(), std::string(c.Layouts) + ",ru");
+        EXPECT_EQ(Options(), c.OptionsWhileRunning);
         EXPECT_EQ(LockedGroup(), c.Signal == SIGKILL ? 2 : 1);
         // Asked again (a later examination), the group is found, not added twice.
         ASSERT_EQ(probe.Ask("layout 00000409"), "ok");
         ASSERT_EQ(probe.Ask("layout 00000419"), "ok");
         EXPECT_EQ(Layouts(), std::string(c.Layouts) + ",ru");
+        EXPECT_EQ(Options(), c.OptionsWhileRunning);
         if (c.Signal == 0) {
             ASSERT_EQ(probe.Ask("quit"), "ok");
         } else {
             ASSERT_TRUE(probe.KillAndWait(c.Signal));
         }
         EXPECT_TRUE(LayoutsBecome(c.Layouts));
+        EXPECT_EQ(Options(), c.Options);
     }
 }
 

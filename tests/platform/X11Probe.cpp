@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
             window.setGeometry(0, 0, 300, 200);
             window.show();
             window.activateWindow();
-            if (!QTest::qWaitForWindowActive(&window)) {
+            if (!QTest::qWaitForWindowActive(&window, 600000)) {
                 Answer(QStringLiteral("inactive"));
                 return;
             }
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                 [](int chosen) { Answer(QStringLiteral("command %1").arg(chosen)); });
             menuWindow.show();
             menuWindow.activateWindow();
-            if (!QTest::qWaitForWindowActive(&menuWindow)) {
+            if (!QTest::qWaitForWindowActive(&menuWindow, 600000)) {
                 Answer(QStringLiteral("inactive"));
                 return;
             }

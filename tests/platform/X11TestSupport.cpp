@@ -21,7 +21,8 @@ namespace hokc::test {
 namespace {
 
 // Generous: the machine may be busy with other builds; a healthy run answers at once.
-constexpr int kAnswerTimeoutMs = 30000;
+// ctest's own timeout: a busy machine only takes longer.
+constexpr int kAnswerTimeoutMs = 600000;
 
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
     std::vector<std::string> result;

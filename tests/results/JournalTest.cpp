@@ -11,7 +11,7 @@ ExaminationEvent Event(CommandKind kind, int argument = 0) {
     ExaminationEvent event;
     event.Kind = kind;
     event.Reading.Local = {2026, 12, 31, 23, 59, 58, 7};
-    event.Reading.MonotonicMs = -5;
+    event.Reading.MonotonicMs = 1'234'567'890'123;
     event.Readings = {event.Reading, {{2027, 1, 1, 0, 0, 0, 0}, 1'234'567'890'123}};
     event.Argument = argument;
     return event;
@@ -22,7 +22,8 @@ TEST(Journal, EveryCommandWrittenReadsBackTheSame) {
     start.Code = "a\tb\\c\r\nd\\n";
     start.Name = "Петров\tП.П.";
     const std::string startLine = JournalLine(start);
-    const std::string readings = "2026-12-31T23:59:58.007@-5 2027-01-01T00:00:00.000@1234567890123";
+    const std::string readings =
+        "2026-12-31T23:59:58.007@1234567890123 2027-01-01T00:00:00.000@1234567890123";
     EXPECT_EQ(startLine, "start\t" + readings + "\ta\\tb\\\\c\\r\\nd\\\\n\tПетров\\tП.П.\n");
 
     const AnswerKey key = TestKey();
@@ -157,6 +158,138 @@ TEST(Journal, BadLinesAreNamedWithTheirNumber) {
         EXPECT_NE(parse.Error.find(c.Message), std::string::npos)
             << c.Text.substr(0, 200) << " -> " << parse.Error;
         EXPECT_LT(parse.Error.size(), 200u) << "a bad line is shown cut to a readable length";
+    }
+}
+
+// Readings no clock gives are refused with their line, and marked so that nothing of the journal
+// is replayed; the readings of a real run, a clock set back included, are not.
+TEST(Journal, ImpossibleClockReadingsAreRefused) {
+    const std::string h2 = "HOKC-Raven journal 2\n";
+    auto at = [](const std::string& ms, const std::string& time = "10:00:00.000") {
+        return "2026-01-01T" + time + "@" + ms;
+    };
+    const std::string start = h2 + "start\t" + at("1000") + "\tc\tn\ntest\t" + at("2000") + "\n";
+    struct Case {
+        std::string Text;
+        int Line;  // 0: accepted
+        std::string Message;
+    };
+    const Case cases[] = {
+        {start + "next\t" + at("-9223372036854775808") + "\n", 4, "out of range"},
+        {start + "next\t" + at("-1") + "\n", 4, "out of range"},
+        {start + "next\t" + at("9007199254740992") + "\n", 4, "out of range"},
+        {h2 + "start\t" + at("9223372036854775807") + "\tc\tn\n", 2, "out of range"},
+        // Two next lines swapped: time runs backwards.
+        {start + "next\t" + at("5000") + "\nnext\t" + at("4000") + "\n", 5,
+         "goes back 1000 ms"},
+        {start + "answer\t" + at("3000") + " " + at("2999") + "\t1\n", 4, "goes back 1 ms"},
+        {start + "next\t" + at("604801001") + "\n", 4, "more than 7 days after the start"},
+        // The time of day set back an hour while the monotonic count runs on: a real clock.
+        {start + "next\t" + at("3000", "09:00:01.000") + "\n", 0, ""},
+        {start + "next\t" + at("2000") + " " + at("604801001") + "\n", 4, "more than 7 days"},
+        {start + "next\t" + at("604801000") + "\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const JournalParse parse = ParseJournal(c.Text, JournalEnd::AsGiven);
+        EXPECT_EQ(parse.Ok, c.Line == 0) << parse.Error;
+        EXPECT_EQ(parse.ClockRefused, c.Line != 0);
+        EXPECT_EQ(parse.ErrorLine, c.Line);
+        EXPECT_NE(parse.Error.find(c.Message), std::string::npos) << parse.Error;
+    }
+}
+
+// The figures of a replayed journal that a clock could give: none negative, none beyond the
+// week a journal may span (and the two seconds per visit the time of day may stand apart).
+void ExpectPossibleFigures(const std::string& text, const RegionalSettings& settings) {
+    constexpr double kWeekSeconds = 7 * 24 * 3600.0 + 2 * 1000;
+    for (const JournalEnd end : {JournalEnd::AsGiven, JournalEnd::DropUnfinished}) {
+        const JournalParse parse = ParseJournal(text, end);
+        if (parse.ClockRefused)
+            continue;  // never replayed into results
+        const ReplayOutcome outcome =
+            ReplayJournal(parse.Events, JournalKey(parse, TestKey()), settings, true);
+        if (!outcome.Finished)
+            continue;
+        const RegisterRow& row = outcome.Row;
+        const auto possible = [&](double seconds) {
+            return std::isfinite(seconds) && seconds >= 0 && seconds <= kWeekSeconds;
+        };
+        EXPECT_TRUE(possible(row.InstructionSeconds)) << row.InstructionSeconds << "\n" << text;
+        EXPECT_TRUE(possible(row.Summary.TestMinutes * 60)) << row.Summary.TestMinutes << "\n"
+                                                            << text;
+        EXPECT_TRUE(possible(row.Summary.MeanTime) && std::isfinite(row.Summary.TimeSD) &&
+                    std::isfinite(row.Summary.TimeV))
+            << text;
+        for (const TaskRecord& task : row.Tasks)
+            EXPECT_TRUE(possible(task.Time)) << task.Time << "\n" << text;
+    }
+}
+
+// The journals of the corpus (hostile ones the fault tests found, and whole ones), and a few
+// thousand seeded mutations of them and of a live examination's journal: every one is refused or
+// gives figures a clock could give. Under the sanitizers this is also the check that no reading
+// overflows the time arithmetic.
+TEST(Journal, NoJournalGivesAnImpossibleFigure) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    std::vector<std::string> corpus;
+    for (const auto& entry : fs::directory_iterator(HOKC_JOURNAL_CORPUS))
+        corpus.push_back(ReadText(entry.path()));
+    ASSERT_GE(corpus.size(), 5u);
+    {
+        TempFolder temp;
+        auto files = std::make_unique<FaultyFiles>();
+        FaultyFiles& tap = *files;
+        LiveExamination live(temp / "HOKC-Raven", russian, std::move(files));
+        live.Start();
+        live.RunTest(150);
+        live.recorder->Flush();
+        corpus.push_back(tap.JournalText());
+    }
+    const std::string extremes[] = {"-9223372036854775808", "9223372036854775807", "0", "-1",
+                                    "9007199254740992", "86400000", "1"};
+    std::uint32_t state = 20;
+    auto next = [&state](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    for (const std::string& text : corpus) {
+        ExpectPossibleFigures(text, russian);
+        for (int round = 0; round < 400; ++round) {
+            std::vector<std::string> lines = SplitLines(text);
+            if (lines.size() < 3)
+                break;
+            for (int change = 0, changes = int(next(3)) + 1; change < changes; ++change) {
+                const std::size_t at = 2 + next(std::uint32_t(lines.size() - 2));
+                std::string& line = lines[at];
+                switch (next(4)) {
+                    case 0: {  // a monotonic count at an extreme
+                        const std::size_t sign = line.find('@');
+                        if (sign != std::string::npos) {
+                            const std::size_t end = line.find_first_of(" \t", sign);
+                            line.replace(sign + 1, end == line.npos ? line.npos : end - sign - 1,
+                                         extremes[next(std::size(extremes))]);
+                        }
+                        break;
+                    }
+                    case 1:  // two lines swapped
+                        std::swap(line, lines[2 + next(std::uint32_t(lines.size() - 2))]);
+                        break;
+                    case 2:  // a line repeated
+                        lines.insert(lines.begin() + std::ptrdiff_t(at), line);
+                        break;
+                    default:  // a digit changed
+                        if (const std::size_t digit = line.find_first_of("0123456789",
+                                                                         next(40));
+                            digit != std::string::npos)
+                            line[digit] = char('0' + next(10));
+                        break;
+                }
+            }
+            ExpectPossibleFigures(JoinLines(lines), russian);
+            if (::testing::Test::HasFailure())
+                return;
+        }
     }
 }
 

@@ -276,6 +276,45 @@ TEST_F(Recovery, ADamagedJournalGivesWhatPrecedesTheDamageAndIsKept) {
     EXPECT_TRUE(fs::exists(damaged));
 }
 
+// A journal whose clock no clock could give is not replayed: its report stays as it was, it gets
+// no row, and it is kept aside under a name the saving state gives, with the line and the reason.
+TEST_F(Recovery, AJournalWithImpossibleClockReadingsIsSetAsideNamed) {
+    const struct {
+        const char* What;
+        std::string Line;
+    } cases[] = {
+        {"a monotonic count at the end of its type",
+         "next\t2026-03-05T09:09:00.000@-9223372036854775808\n"},
+        {"time going backwards", "next\t2026-03-05T09:09:00.000@1000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(folder);
+        Interrupted(40);
+        const fs::path journal = FilesIn(folder, ".journal").at(0);
+        const fs::path report = FilesIn(folder, ".txt").at(0);
+        const std::string reportText = ReadText(report);
+        const std::string journalText = ReadText(journal) + c.Line;
+        WriteText(journal, journalText);
+        const int line = int(SplitLines(journalText).size());
+
+        ResultsRecorder recorder(folder, russian, CreateSystemDurableFiles(), TestEdition);
+        EXPECT_EQ(recorder.RecoverInterrupted(TestKey()), 0);
+        recorder.Flush();
+        EXPECT_EQ(ReadText(report), reportText);
+        EXPECT_FALSE(fs::exists(folder / "results.csv"));
+        fs::path damaged = journal;
+        damaged += ".damaged";
+        EXPECT_EQ(ReadText(damaged), journalText);
+        const std::string state = recorder.StateText();
+        EXPECT_NE(state.find(damaged.filename().string() + ": строка " + std::to_string(line) +
+                             ": impossible clock reading"),
+                  std::string::npos)
+            << state;
+        EXPECT_EQ(recorder.FailureText(), "");
+    }
+}
+
 TEST_F(Recovery, SeveralJournalsAndNoFolderAtAll) {
     EXPECT_EQ(Recover(), 0);
     EXPECT_FALSE(fs::exists(folder)) << "recovery alone creates nothing";

@@ -1,4 +1,5 @@
 #include "ResultsTestSupport.h"
+#include "results/Csv.h"
 #include "results/ReportName.h"
 #include "results/ResultsRegister.h"
 
@@ -92,7 +93,8 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
     const auto& row = rows[1];
     EXPECT_EQ(row[0], "2026-03-05T09:05:07");
     EXPECT_EQ(row[1], "K;1");
-    EXPECT_EQ(row[2], "Иванов \"Ваня\"; И.И.\nвторая строка\r\nтретья");
+    // Control characters as the report writes them: blanks, so that both files tell one text.
+    EXPECT_EQ(row[2], "Иванов \"Ваня\"; И.И. вторая строка  третья");
     EXPECT_EQ(row[3], "83,450");
     for (int task = 1; task <= TaskCount; ++task) {
         const TaskRecord& record = firstTasks[std::size_t(task - 1)];
@@ -104,7 +106,34 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
     }
     // A text a spreadsheet would run as a formula is kept as text.
     EXPECT_EQ(rows[2][1], "' =1+1");
-    EXPECT_EQ(rows[2][2], "'\n-Петров");
+    EXPECT_EQ(rows[2][2], "' -Петров");
+}
+
+// The code and the name in the register are the report's: every control character, DEL, C1
+// control and line or paragraph separator a blank, whatever else stays; the formula guard after.
+TEST(RegisterRow, CodeAndNameAreWrittenAsTheReportWritesThem) {
+    const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
+    const std::pair<std::string, std::string> cases[] = {
+        {"A\x01" "B\x1b[31mC\x7f" "D", "A B [31mC D"},
+        {"N\xc2\x85N\xe2\x80\xa8N\xe2\x80\xa9N", "N N N N"},
+        {"\t=1+1", "' =1+1"},
+        {"\xc2\x85@SUM", "' @SUM"},
+        {"Ёлкин-Палкин", "Ёлкин-Палкин"},
+    };
+    for (const auto& [typed, written] : cases) {
+        RegisterRow row;
+        row.Code = typed;
+        row.Name = typed;
+        const auto records = ParseCsv(FormatRegisterRow(row, russian), ';');
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].at(1), written) << typed;
+        EXPECT_EQ(records[0].at(2), written) << typed;
+        // A row of an earlier version, with the control characters as typed, is still found.
+        std::string old = FormatRegisterRow(row, russian);
+        RegisterRow same = row;
+        same.Report.clear();
+        EXPECT_TRUE(RegisterHasRow("header\r\n" + old, same)) << typed;
+    }
 }
 
 TEST(SpreadsheetText, FormulasBehindBlanksAndLineBreaksAreKeptAsText) {
@@ -150,6 +179,7 @@ TEST_F(Register, AnOldRegisterThatCannotBeReplacedStaysAsItWas) {
     EXPECT_TRUE(live.recorder->HasUnsavedResults());
     EXPECT_EQ(ReadText(file), oldHeader + oldRow);
     EXPECT_EQ(ReadText(fresh), RegisterHeader() + oldRow);
+    live.recorder.reset();  // the program ends with its row still waiting
 
     LiveExamination next(folder, russian);
     EXPECT_EQ(next.recorder->RecoverInterrupted(next.key), 1);
@@ -287,6 +317,7 @@ TEST_F(Register, AFailedAppendLeavesTheRegisterAsItWas) {
     EXPECT_TRUE(live.recorder->HasUnsavedResults());
     EXPECT_EQ(ReadText(file), before);
     faults.SetFault(nullptr);
+    live.recorder.reset();  // the program ends with its row still waiting
 
     LiveExamination next(folder, russian);
     EXPECT_EQ(next.recorder->RecoverInterrupted(next.key), 1);

@@ -139,12 +139,13 @@ TEST_F(ReplayTool, WithoutAKeyFileTheProgramsOwnKeyScores) {
     EXPECT_EQ(own.Out, given.Out);
 }
 
-TEST_F(ReplayTool, AnEmptyJournalPrintsNothing) {
-    for (const char* text : {"", "\n\n", "# nothing yet\n", "HOKC-Raven journal 1\n"}) {
+TEST_F(ReplayTool, AJournalWithoutAStartLineIsRefused) {
+    for (const char* text : {"", "\n\n", "# nothing yet\n", "HOKC-Raven journal 1\n",
+                             "HOKC-Raven journal 2\ntest\t2026-01-01T10:00:00.000@5\n"}) {
         const CommandResult r = Replay(text, KeyOption());
-        EXPECT_EQ(r.Status, 0) << text;
+        EXPECT_EQ(r.Status, 2) << text;
         EXPECT_EQ(r.Out, "") << text;
-        EXPECT_EQ(r.Err, "") << text;
+        EXPECT_NE(r.Err.find("no 'start' line"), std::string::npos) << r.Err;
     }
 }
 
@@ -164,6 +165,13 @@ TEST_F(ReplayTool, BadInputIsNamedWithItsLineAndExitStatusTwo) {
         {good + "select\t10:02:00.000\t77\n" + "finish\t10:03:00.000\n", key,
          "line 4: bad number '77'"},
         {"start\t2026-01-01\t10:00:00.000\tc\tn\n", key, "line 1: not a journal"},
+        {"HOKC-Raven journal 2\nstart\t2026-01-01T10:00:00.000@100\tc\tn\n"
+         "test\t2026-01-01T10:00:01.000@-9223372036854775808\n",
+         key, "line 3: impossible clock reading"},
+        {"HOKC-Raven journal 2\nstart\t2026-01-01T10:00:00.000@100\tc\tn\n"
+         "test\t2026-01-01T10:00:01.000@1100\nnext\t2026-01-01T10:00:03.000@3100\n"
+         "next\t2026-01-01T10:00:02.000@2100\n",
+         key, "line 5: impossible clock reading"},
         {good, "--key '" + (temp / "missing").string() + "'", "cannot be read"},
         {good, "--colour", "unknown option '--colour'"},
     };

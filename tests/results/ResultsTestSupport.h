@@ -134,6 +134,14 @@ public:
     }
     Status Lock(const fs::path& file, LockMode mode, std::unique_ptr<LockedFile>& locked,
                 std::string& error) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_held && m_held(file)) {
+                error = "The process cannot access the file because it is being used by another "
+                        "process";
+                return Status::Busy;
+            }
+        }
         const Status status = m_system->Lock(file, mode, locked, error);
         if (status == Status::Ok)
             locked = std::make_unique<Locked>(*this, file, std::move(locked));
@@ -143,6 +151,12 @@ public:
     void SetFault(Fault fault) {
         std::lock_guard lock(m_mutex);
         m_fault = std::move(fault);
+    }
+    // A file for which this says true is held open by another program that shares it for
+    // reading only (a spreadsheet on Windows): it cannot be opened for writing.
+    void SetHeld(Fault held) {
+        std::lock_guard lock(m_mutex);
+        m_held = std::move(held);
     }
     // Everything ever written to journals, in order, also after they were removed.
     std::string JournalText() const {
@@ -199,6 +213,7 @@ private:
     mutable std::mutex m_mutex;
     std::unique_ptr<DurableFiles> m_system = CreateSystemDurableFiles();
     Fault m_fault;
+    Fault m_held;
     std::map<std::string, std::string> m_journals;
 };
 

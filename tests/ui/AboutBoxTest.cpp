@@ -105,6 +105,25 @@ TEST_F(AboutBoxTest, EscDoesNothingAndClosingOnlyHides) {
     EXPECT_EQ(m_window->Exam().GetPhase(), phExamineeEntry);
 }
 
+// Minimized or maximized by a window manager that offers it, the box comes back as it was; one
+// minimized with the main window (which takes it along) waits for the main window.
+TEST_F(AboutBoxTest, TheBoxComesBackFromMinimizeAndMaximize) {
+    AboutBox* box = m_window->About();
+    ChooseAboutItem();
+    for (const Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
+        SCOPED_TRACE(int(state));
+        box->setWindowState(state);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return box->windowState() == Qt::WindowNoState; }, 600000));
+        EXPECT_TRUE(box->isVisible());
+    }
+    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+    box->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isMinimized());
+    EXPECT_FALSE(m_desktop->TaskbarHidden());
+}
+
 TEST_F(AboutBoxTest, FirstOkSwitchesToExamineeEntry) {
     ChooseAboutItem();
     m_desktop->ClearCalls();

@@ -31,6 +31,12 @@ protected:
             Key(Qt::Key_F1);
         ASSERT_EQ(m_window->Exam().GetPhase(), phase);
     }
+    // Closes the window and waits until it has gone: while the writer is still busy (a busy
+    // machine), the close waits for it with "Сохранение…" and then goes on by itself.
+    void CloseAndWait() {
+        m_window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 600000));
+    }
 };
 
 TEST_F(ClosingTest, EscClosesInTheEntryPhasesWithoutAQuestion) {
@@ -45,11 +51,32 @@ TEST_F(ClosingTest, EscClosesInTheEntryPhasesWithoutAQuestion) {
     }
 }
 
+// With the taskbar hidden a minimized window could not be brought back: the taskbar is there
+// while it is minimized, in every phase, and goes again when the window comes back.
+TEST_F(ClosingTest, AMinimizedWindowHasTheTaskbarToComeBackBy) {
+    for (Phase phase : {phOperatorEntry, phInstruction, phTesting}) {
+        CreateWindow();
+        GoToPhase(phase);
+        m_desktop->ClearCalls();
+        m_window->setWindowState(Qt::WindowMinimized);
+        EXPECT_FALSE(m_desktop->TaskbarHidden()) << phase;
+        m_window->setWindowState(Qt::WindowMaximized);
+        EXPECT_TRUE(m_desktop->TaskbarHidden()) << phase;
+        m_window->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+        m_window->setWindowState(Qt::WindowNoState);
+        EXPECT_EQ(m_desktop->Calls(),
+                  (QStringList{QStringLiteral("ShowTaskbar()"), QStringLiteral("HideTaskbar()"),
+                               QStringLiteral("ShowTaskbar()"), QStringLiteral("HideTaskbar()")}))
+            << phase;
+        EXPECT_EQ(m_window->Exam().GetPhase(), phase);
+    }
+}
+
 TEST_F(ClosingTest, ClosingInAnyPhaseAsksNothingWhenAllWasSaved) {
     for (Phase phase : {phOperatorEntry, phExamineeEntry, phInstruction, phTesting, phFinished}) {
         CreateWindow();
         GoToPhase(phase);
-        const int questions = AnswerModalDialogs([&] { m_window->close(); });
+        const int questions = AnswerModalDialogs([&] { CloseAndWait(); });
         EXPECT_EQ(questions, 0) << phase;
         EXPECT_FALSE(m_window->isVisible()) << phase;
         EXPECT_FALSE(m_desktop->TaskbarHidden()) << phase;
@@ -113,7 +140,7 @@ TEST_F(ClosingTest, ASlowDiskShowsSavingUntilTheResultsAreWritten) {
     EXPECT_EQ(m_window->Exam().Task(1).Answer, answer) << "no more commands while closing";
 
     gate.Open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 600000));
     EXPECT_FALSE(m_desktop->TaskbarHidden());
     ASSERT_EQ(ReportFiles().size(), 1u);
     EXPECT_EQ(ReadLines(ReportFiles()[0]).size(), 3u);
@@ -147,16 +174,16 @@ TEST_F(UnsavedResultsTest, OperatorMaySaveTheReportElsewhere) {
     const QString target = m_folder.filePath(QStringLiteral("saved-report.txt"));
     QString question;
     const int dialogs = AnswerModalDialogs(
-        [&] { m_window->close(); }, {[&](QWidget* dialog) {
-                                         question = qobject_cast<QMessageBox*>(dialog)->text();
-                                         Press(dialog, QStringLiteral("Сохранить..."));
-                                     },
-                                     [&](QWidget* dialog) {
-                                         auto* files = qobject_cast<QFileDialog*>(dialog);
-                                         ASSERT_NE(files, nullptr);
-                                         files->selectFile(target);
-                                         static_cast<QDialog*>(files)->accept();
-                                     }});
+        [&] { CloseAndWait(); }, {[&](QWidget* dialog) {
+                                      question = qobject_cast<QMessageBox*>(dialog)->text();
+                                      Press(dialog, QStringLiteral("Сохранить..."));
+                                  },
+                                  [&](QWidget* dialog) {
+                                      auto* files = qobject_cast<QFileDialog*>(dialog);
+                                      ASSERT_NE(files, nullptr);
+                                      files->selectFile(target);
+                                      static_cast<QDialog*>(files)->accept();
+                                  }});
     EXPECT_EQ(dialogs, 2);
     EXPECT_TRUE(question.contains(QStringLiteral("не удалось сохранить")));
     EXPECT_FALSE(m_window->isVisible());
@@ -165,7 +192,7 @@ TEST_F(UnsavedResultsTest, OperatorMaySaveTheReportElsewhere) {
 }
 
 TEST_F(UnsavedResultsTest, OperatorMayCloseWithoutSaving) {
-    const int dialogs = AnswerModalDialogs([&] { m_window->close(); }, {[&](QWidget* dialog) {
+    const int dialogs = AnswerModalDialogs([&] { CloseAndWait(); }, {[&](QWidget* dialog) {
                                                Press(dialog, QStringLiteral("Не сохранять"));
                                            }});
     EXPECT_EQ(dialogs, 1);

@@ -85,7 +85,7 @@ protected:
         screen->setGeometry(0, 0, 1024, 749);
         host.show();
         host.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host, 600000));
     }
     template <typename T>
     T* Find(const QString& name) const {

@@ -97,7 +97,7 @@ TEST_F(KeyPreviewTest, TwentyMinuteCountRunsOnceWhenTheTimerFires) {
     ASSERT_EQ(m_window->Exam().CountCorrect(), 1);
     // The twenty minutes pass now.
     m_window->SetTimerInterval(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->Timer()->isActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->Timer()->isActive(); }, 600000));
     EXPECT_EQ(m_window->Exam().N20(), 1);
 }
 

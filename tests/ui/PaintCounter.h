@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QTest>
 #include <QString>
 #include <QWidget>
 #include <map>
@@ -23,6 +24,11 @@ public:
     int Count(const QString& name) const {
         const auto it = counts.find(name);
         return it == counts.end() ? 0 : it->second;
+    }
+    // Waits until the widget has been painted: a repaint comes when the event loop gets to it,
+    // however long a busy machine makes that.
+    bool WaitForPaint(const QString& name) const {
+        return QTest::qWaitFor([&] { return Count(name) > 0; }, 600000);
     }
     std::map<QString, int> counts;
 };

@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyleOption>
+#include <QTest>
 #include <QTimer>
 
+#include "PaintCounter.h"
 #include "WindowFixture.h"
 #include "ui/AboutBox.h"
 #include "ui/ClassicGroupBox.h"
@@ -53,8 +57,8 @@ TEST_F(StartUpTest, CreationChangesTheDesktopInOrder) {
     EXPECT_EQ(timer->interval(), 1200000);
     EXPECT_FALSE(timer->isActive());
 
-    EXPECT_EQ(m_window->findChildren<AboutBox*>().size(), 1);
     EXPECT_FALSE(m_window->About()->isVisible());
+    EXPECT_EQ(m_window->findChildren<AboutBox*>().size(), 1);
 }
 
 struct ControlLook {
@@ -120,6 +124,36 @@ TEST_F(StartUpTest, ButtonGlyphsAreGreenAndRedCheckMarks) {
     EXPECT_EQ(red.pixelColor(7, 12).rgb(), QColor(0xFF, 0x00, 0x00).rgb());
     EXPECT_EQ(greyed.pixelColor(7, 12).rgb(), QColor(0x80, 0x80, 0x80).rgb());
     EXPECT_EQ(green.pixelColor(0, 0).alpha(), 0);
+}
+
+// The captions' colour as it reaches the screen: the pixels of the window's grab, not the palette.
+TEST_F(StartUpTest, InstructionCaptionsReachTheScreenInMaroon) {
+    const char* captions[] = {"stPicture", "stFragment", "gbInstr"};
+    PaintCounter painted(m_window->Canvas());
+    StartExamination();
+    for (const char* name : captions)
+        ASSERT_TRUE(painted.WaitForPaint(QLatin1String(name))) << name;
+    const QImage grab = m_window->screen()->grabWindow(m_window->winId()).toImage();
+    ASSERT_FALSE(grab.isNull());
+    const QRgb maroon = qRgb(0x80, 0x00, 0x00);
+    for (const char* name : captions) {
+        SCOPED_TRACE(name);
+        QWidget* caption = Control<QWidget>(name);
+        QRect area(caption->mapTo(m_window.get(), QPoint(0, 0)), caption->size());
+        if (qstrcmp(name, "gbInstr") == 0)
+            area.setHeight(20);  // the group box's caption only
+        int maroonPixels = 0;
+        int blackPixels = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = grab.pixel(x, y);
+                maroonPixels += pixel == maroon ? 1 : 0;
+                blackPixels += qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 40 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(maroonPixels, 20);
+        EXPECT_EQ(blackPixels, 0);
+    }
 }
 
 }  // namespace

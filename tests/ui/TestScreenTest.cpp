@@ -72,7 +72,7 @@ protected:
         screen->setGeometry(0, 0, 1024, 749);
         host.show();
         host.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host, 600000));
     }
 
     void StartExamination() {
@@ -522,7 +522,8 @@ TEST_F(TestScreenTest, PictureIsStretchedOpaqueAndAskedForOnce) {
         GoTo(task);
     Key(VK_ENTER);
     Key(VK_ENTER);
-    QTest::qWait(1);  // idle time: pictures are prepared ahead
+    // Idle time: pictures are prepared ahead.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->PreparingPictures(); }, 600000));
     for (const auto& [task, requests] : pictureRequests)
         EXPECT_EQ(requests, 1) << task;
     EXPECT_EQ(screen->PictureSourceCalls(), int(pictureRequests.size()));
@@ -540,11 +541,14 @@ TEST_F(TestScreenTest, PictureIsStretchedOpaqueAndAskedForOnce) {
 }
 
 TEST_F(TestScreenTest, AKeyRepaintsOnlyWhatItChanges) {
-    StartTest();
-    QTest::qWait(1);
+    {
+        test::PaintCounter start(screen);
+        StartTest();
+        ASSERT_TRUE(start.WaitForPaint(QStringLiteral("ImageTask")));
+    }
     test::PaintCounter painted(screen);
     Key('3');
-    QTest::qWait(1);
+    ASSERT_TRUE(painted.WaitForPaint(QStringLiteral("AnswerButton3")));
     EXPECT_EQ(painted.counts.count(QStringLiteral("ImageTask")), 0u);
     EXPECT_EQ(painted.counts.count(QStringLiteral("TaskButton2")), 0u);
     EXPECT_EQ(painted.counts.count(QStringLiteral("AnswerButton4")), 0u);
@@ -554,7 +558,7 @@ TEST_F(TestScreenTest, AKeyRepaintsOnlyWhatItChanges) {
 
     painted.counts.clear();
     Key(VK_ENTER);
-    QTest::qWait(1);
+    ASSERT_TRUE(painted.WaitForPaint(QStringLiteral("ImageTask")));
     EXPECT_EQ(painted.counts.count(QStringLiteral("ImageTask")), 1u);
     for (int task = 3; task <= TaskCount; ++task)
         EXPECT_EQ(painted.counts.count(QStringLiteral("TaskButton%1").arg(task)), 0u) << task;

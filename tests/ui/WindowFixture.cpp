@@ -84,7 +84,7 @@ void WindowFixture::CreateWindow(std::filesystem::path resultsFolder) {
     m_window = std::make_unique<MainWindow>(*m_desktop, m_clock, m_settings, FakeKey(),
                                             FakeContent(), m_recorder.get());
     m_window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 600000));
 }
 
 void WindowFixture::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -98,7 +98,7 @@ void WindowFixture::ChooseAboutItem() {
 void WindowFixture::ClickOk() {
     ASSERT_TRUE(m_window->About()->isVisible());
     QTest::mouseClick(m_window->About()->OKButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 600000));
 }
 
 void WindowFixture::EnterExamineeData(const QString& code, const QString& name) {

@@ -11,11 +11,13 @@ namespace {
 
 class WindowRepaintTest : public WindowFixture {
 protected:
+    // Up to the test screen's first frame, so that its painting is not counted later.
     void StartTest() {
         StartExamination();
+        PaintCounter first(m_window->Canvas());
         Key(Qt::Key_F1);
         ASSERT_EQ(m_window->Exam().GetPhase(), phTesting);
-        QTest::qWait(5);
+        ASSERT_TRUE(first.WaitForPaint(QStringLiteral("ImageTask")));
     }
 };
 
@@ -26,7 +28,7 @@ TEST_F(WindowRepaintTest, ASwitchAndAnAnswerRepaintOnlyTheControlsThatChange) {
     StartTest();
     PaintCounter painted(m_window->Canvas());
     Key(Qt::Key_Return);
-    QTest::qWait(5);
+    ASSERT_TRUE(painted.WaitForPaint(QStringLiteral("ImageTask")));
     EXPECT_EQ(m_window->Exam().CurrentTask(), 2);
     EXPECT_EQ(painted.Count(QStringLiteral("ImageTask")), 1);
     EXPECT_EQ(painted.Count(QStringLiteral("TaskButton1")), 1);
@@ -40,7 +42,7 @@ TEST_F(WindowRepaintTest, ASwitchAndAnAnswerRepaintOnlyTheControlsThatChange) {
 
     painted.counts.clear();
     Key(Qt::Key_4);
-    QTest::qWait(5);
+    ASSERT_TRUE(painted.WaitForPaint(QStringLiteral("AnswerButton4")));
     EXPECT_EQ(painted.Count(QStringLiteral("AnswerButton4")), 1);
     EXPECT_EQ(painted.Count(QStringLiteral("TaskButton2")), 1);
     EXPECT_EQ(painted.Count(QStringLiteral("StatusBar1")), 1);

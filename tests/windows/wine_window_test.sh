@@ -41,7 +41,9 @@ fail() {
 }
 wine() { bash "$root/scripts/wine-run" "$@"; }
 probe() { wine "$probe" "$@" 2>/dev/null | tr -d '\r'; }
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+# wait_for SECONDS COMMAND...: until the command succeeds. The waits are as long as ctest's own
+# timeout, so that a busy machine only makes them longer.
+wait_for() {
     local seconds=$1
     shift
     for _ in $(seq $((seconds * 5))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
@@ -52,14 +54,14 @@ if [ -n "${HOKC_WINE_E2E_DISPLAY:-}" ]; then
     Xvfb "$HOKC_WINE_E2E_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     socket="/tmp/.X11-unix/X${HOKC_WINE_E2E_DISPLAY#:}"
-    for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
+    for _ in $(seq 6000); do [ -S "$socket" ] && break; sleep 0.1; done
     [ -S "$socket" ] || fail "Xvfb did not start on $HOKC_WINE_E2E_DISPLAY"
     export DISPLAY=$HOKC_WINE_E2E_DISPLAY
 else
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    for _ in $(seq 6000); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(head -1 "$work/display")"
     exec 3>&-
@@ -73,7 +75,7 @@ echo "wine e2e: taskbar before the start: $(probe taskbar)"
 
 HOKC_TRACE_KEYS=1 bash "$root/scripts/wine-run" "$app" >"$work/stdout.log" 2>"$work/trace.log" &
 pids+=($!)
-wait_for 60 probe window "$title" || fail "the main window did not appear"
+wait_for 600 probe window "$title" || fail "the main window did not appear"
 sleep 2
 read -r cx cy cw ch zoomed <<<"$(probe window "$title")"
 echo "wine e2e: client area at $cx,$cy size ${cw}x$ch maximized=$zoomed"
@@ -97,10 +99,10 @@ sleep 1
 xdotool mousemove 50 185 click 1
 sleep 1
 import -window root "$artefacts/wine-about.png"
-wait_for 15 probe window About || fail "the last system-menu item did not open the About box"
+wait_for 600 probe window About || fail "the last system-menu item did not open the About box"
 sleep 0.5
 xdotool key Return
-wait_for 15 probe window "$examinee_title" || fail "OK did not switch to examinee mode"
+wait_for 600 probe window "$examinee_title" || fail "OK did not switch to examinee mode"
 sleep 0.5
 xdotool type --delay 60 "WIN-1"
 xdotool key Return
@@ -151,7 +153,7 @@ import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-end-screen
 documents=$(find -L "$HOKC_WINEPREFIX/drive_c/users" -maxdepth 4 -type d -name HOKC-Raven 2>/dev/null | head -n 1)
 [ -n "$documents" ] || fail "no HOKC-Raven folder in the Windows user's documents"
 report_ready() { local r; r=$(ls "$documents"/*.txt 2>/dev/null | head -n 1); [ -n "$r" ] && [ "$(wc -l <"$r")" -ge 67 ]; }
-wait_for 20 report_ready || fail "no finished report in $documents"
+wait_for 600 report_ready || fail "no finished report in $documents"
 report=$(ls "$documents"/*.txt | head -n 1)
 echo "wine e2e: report $(basename "$report"), $(wc -l <"$report") lines"
 grep -q $'\r' "$report" && fail "the report has CR characters"
@@ -168,13 +170,13 @@ echo "${lines[4]}" | grep -q "N общее = $(printf '%2d' "$correct")" || fail
 echo "${lines[1]}" | grep -q "Sidorov S.S." || fail "line 2: ${lines[1]}"
 [ -f "$documents/results.csv" ] || fail "no register"
 row_written() { [ "$(grep -c 'WIN-1' "$documents/results.csv")" = 1 ]; }
-wait_for 20 row_written || fail "no register row"
+wait_for 600 row_written || fail "no register row"
 no_journal() { ! ls "$documents"/*.journal >/dev/null 2>&1; }
-wait_for 20 no_journal || fail "a journal was left behind"
+wait_for 600 no_journal || fail "a journal was left behind"
 echo "wine e2e: every answer in the report, N общее = $correct, one register row"
 
 probe close "$examinee_title"
-wait_for 20 bash -c "! kill -0 ${pids[-1]} 2>/dev/null" || fail "the program did not close"
+wait_for 600 bash -c "! kill -0 ${pids[-1]} 2>/dev/null" || fail "the program did not close"
 taskbar_after=$(probe taskbar)
 echo "wine e2e: taskbar after the close: $taskbar_after"
 [ "$taskbar_after" != hidden ] || fail "the taskbar was not shown again"

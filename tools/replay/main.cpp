@@ -5,6 +5,7 @@
 #include <io.h>
 #endif
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -32,6 +33,9 @@ constexpr const char* kUsage =
     "              built-in key\n"
     "  --finish    finish a test still running after the last line at that line's time\n"
     "Bad input is reported on standard error with its line number; the exit status is then 2.\n"
+    "So is a journal without a start line, and one with a clock reading no clock gives: a\n"
+    "monotonic count below 0 or from 2^53 on, behind the reading before it, or more than 7 days\n"
+    "after the start line's.\n"
     "\n"
     "Journal format 2 (written since the bank line and the clock readings came in), one command\n"
     "per line, fields separated by tabs, texts with \\\\ \\t \\r \\n for backslash, tab, CR, LF:\n"
@@ -131,6 +135,10 @@ int main(int argc, char** argv) {
     if (!parse.Ok) {
         return Fail(journalName + ": line " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
     }
+    if (std::none_of(parse.Events.begin(), parse.Events.end(), [](const hokc::JournalEvent& e) {
+            return e.Kind == hokc::JournalEventKind::Start;
+        }))
+        return Fail(journalName + ": no 'start' line: the journal holds no examination");
     const auto settings = hokc::CreateSystemRegionalSettings();
     const hokc::ReplayOutcome outcome = hokc::ReplayJournal(parse.Events, *key, *settings, finish);
     for (const std::string& line : outcome.Lines)

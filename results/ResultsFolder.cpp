@@ -417,8 +417,8 @@ bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent,
 }
 
 // Under the register's lock, a whole register takes the place of the file under its name:
-// - for a register of the program's earlier versions, its rows as they are under a header with
-//   the three new columns, written to a new file first;
+// - for a register of the program's earlier versions, its rows as they are under the header with
+//   the columns added since, written to a new file first;
 // - for an empty register, that new file when a crash or a failure stopped its replace halfway.
 // The new file is kept when the replace fails: it may be the only whole copy.
 bool ResultsFolder::ReplaceRegister(std::string_view text, bool& replaced) {
@@ -436,10 +436,10 @@ bool ResultsFolder::ReplaceRegister(std::string_view text, bool& replaced) {
         const std::string_view bom = std::string_view(header).substr(0, 3);
         if (rest.starts_with(bom))
             rest.remove_prefix(bom.size());
-        const std::string_view old = OldRegisterHeaderRow();
-        if (!rest.starts_with(old) || rest.substr(old.size(), 2) != "\r\n")
+        const std::size_t end = rest.find("\r\n");
+        if (end == std::string_view::npos || !EarlierRegisterHeaderRow(rest.substr(0, end)))
             return true;
-        rest.remove_prefix(old.size() + 2);
+        rest.remove_prefix(end + 2);
         // One left by a crash holds no more than the register: nobody makes it without its lock.
         fs::remove(fresh, ec);
         const std::string_view pieces[] = {header, rest};
@@ -511,6 +511,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
         return false;
     const AnswerKey& journalKey = JournalKey(parse, key);
     const int edition = parse.Bank ? parse.Bank->Edition : 0;
+    const std::string station = parse.Station ? parse.Station->Host : std::string();
     const ReplayOutcome outcome = ReplayJournal(parse.Events, journalKey, m_settings, true);
     fs::path report = journal;
     report.replace_extension(kReportExtension);
@@ -538,6 +539,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
         RegisterRow row = outcome.Row;
         row.Report = reportName;
         row.Edition = edition;
+        row.Station = station;
         if (!AppendRegisterRow(row, true))
             return false;
         completed = true;
@@ -551,6 +553,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
             row.Name = outcome.Row.Name;
             row.Report = reportName;
             row.Edition = edition;
+            row.Station = station;
             row.Status = RegisterStatus::FinishedFromReport;
             if (!AppendRegisterRow(row, true))
                 return false;
@@ -572,6 +575,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
             RegisterRow row = outcome.Row;
             row.Report = reportName;
             row.Edition = edition;
+            row.Station = station;
             row.Status = RegisterStatus::Recovered;
             if (!AppendRegisterRow(row, true))
                 return false;

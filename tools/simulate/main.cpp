@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     const auto records = hokc::ParseCsv(text, hokc::RegisterSeparator);
     int whole = 0;
     for (std::size_t i = 1; i < records.size(); ++i)
-        whole += records[i].size() == 134;
+        whole += !records.empty() && records[i].size() == records[0].size();
 
     std::printf("examinees %d, speed x%.0f%s: %d failed\n", count, speed,
                 together ? ", all with the same times" : "", failed);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <unordered_set>
 #include <tuple>
 
 #include "core/NumberFormat.h"
@@ -217,6 +218,8 @@ void FolderScanner::RefreshRegister() {
         time == m_register.Time)
         return;
     m_register = RegisterCache{};
+    // An edition whose reports gave no key may have a readable one among the new rows.
+    std::erase_if(m_keys, [](const auto& known) { return !known.second; });
     m_register.Exists = exists;
     m_register.Size = size;
     m_register.Time = time;
@@ -341,7 +344,7 @@ FolderSnapshot FolderScanner::Scan() {
     std::map<std::string, fs::path> reports;  // by base name
     std::map<std::string, fs::path> journals, abandoned;
     std::vector<fs::path> damagedJournals, foreignCsv;
-    std::set<std::string> sheets;
+    std::unordered_set<std::string> sheets;
     std::string normTables;
     std::error_code ec;
     for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -396,7 +399,9 @@ FolderSnapshot FolderScanner::Scan() {
         bases.insert(base);
     std::vector<DeskExamination>& rows = snapshot.Examinations;
     rows.reserve(bases.size() + damaged.size());
-    for (const std::string& base : bases) {
+    // Report names begin with the start time: newest first is the names' order backwards.
+    for (auto name = bases.rbegin(); name != bases.rend(); ++name) {
+        const std::string& base = *name;
         DeskExamination row;
         row.Start = NameTime(base);
         const auto report = reports.find(base);
@@ -504,9 +509,9 @@ FolderSnapshot FolderScanner::Scan() {
         const LocalDateTime t = row.Start.value_or(LocalDateTime{0, 0, 0});
         return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
     };
-    std::stable_sort(
-        rows.begin(), rows.end(),
-        [&](const DeskExamination& a, const DeskExamination& b) { return key(a) > key(b); });
+    auto newer = [&](const DeskExamination& a, const DeskExamination& b) { return key(a) > key(b); };
+    if (!std::is_sorted(rows.begin(), rows.end(), newer))  // only names not the program's own
+        std::stable_sort(rows.begin(), rows.end(), newer);
     for (DeskExamination& row : damaged)
         rows.push_back(std::move(row));
 

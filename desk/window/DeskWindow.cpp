@@ -259,10 +259,11 @@ void DeskWindow::ChooseFolder() {
 }
 
 void DeskWindow::Rescan() {
-    const FolderSnapshot snapshot = m_scanner->Scan();
+    FolderSnapshot scanned = m_scanner->Scan();
     const std::string before =
         m_view->Current() ? ViewSignature(*m_view->Current(), m_table.Snapshot()) : "";
-    m_table.SetSnapshot(snapshot);
+    m_table.SetSnapshot(std::move(scanned));
+    const FolderSnapshot& snapshot = m_table.Snapshot();
     int shown = -1;
     for (int row = 0; row < m_table.rowCount(); ++row) {
         if (!m_openReport.empty() && PathText(m_table.Examination(row).File) == m_openReport) {

@@ -54,9 +54,9 @@ QString AgeAtTesting(const DeskExamination& examination, const ClientCardsFile& 
     return age ? Q(AgeText(age->Years, age->Months)) : QString();
 }
 
-void ExaminationTable::SetSnapshot(const FolderSnapshot& snapshot) {
+void ExaminationTable::SetSnapshot(FolderSnapshot snapshot) {
     beginResetModel();
-    m_snapshot = snapshot;
+    m_snapshot = std::move(snapshot);
     endResetModel();
 }
 
@@ -92,7 +92,14 @@ QVariant ExaminationTable::data(const QModelIndex& index, int role) const {
     const bool sort = role == SortRole;
     switch (index.column()) {
         case ColTime:
-            return sort ? Q(SortableTime(e.Start)) : Q(ShownTime(e.Start));
+            if (sort) {  // a number: ten thousand rows are sorted by it at every change
+                const LocalDateTime t = e.Start.value_or(LocalDateTime{0, 0, 0});
+                return ((((qint64(t.Year) * 100 + t.Month) * 100 + t.Day) * 100 + t.Hour) * 100 +
+                        t.Minute) *
+                           100 +
+                       t.Second;
+            }
+            return Q(ShownTime(e.Start));
         case ColCode:
             return Q(e.Code);
         case ColName:

@@ -35,7 +35,7 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetSnapshot(const FolderSnapshot& snapshot);
+    void SetSnapshot(FolderSnapshot snapshot);
     const FolderSnapshot& Snapshot() const { return m_snapshot; }
     const DeskExamination& Examination(int row) const {
         return m_snapshot.Examinations[std::size_t(row)];

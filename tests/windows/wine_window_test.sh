@@ -51,7 +51,7 @@ wait_for() {
 }
 
 if [ -n "${HOKC_WINE_E2E_DISPLAY:-}" ]; then
-    Xvfb "$HOKC_WINE_E2E_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb "$HOKC_WINE_E2E_DISPLAY" -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     socket="/tmp/.X11-unix/X${HOKC_WINE_E2E_DISPLAY#:}"
     for _ in $(seq 6000); do [ -S "$socket" ] && break; sleep 0.1; done
@@ -59,7 +59,7 @@ if [ -n "${HOKC_WINE_E2E_DISPLAY:-}" ]; then
     export DISPLAY=$HOKC_WINE_E2E_DISPLAY
 else
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 6000); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -54,8 +54,13 @@ exec 3>&-
 HOME=$work XDG_CONFIG_HOME=$work/config HOKC_TRACE_DESK=1 "$desk" "$folder" 2>"$work/trace.log" &
 pids+=($!)
 window=$(timeout 30 xdotool search --sync --name 'кабинет психолога' | head -1) || fail "no window"
+# Focusing a window that is not yet mapped is refused (BadMatch): on a busy machine the name can
+# be found before the window is shown, so the focus is asked again until it is taken.
 keys() {
-    xdotool windowfocus --sync "$window"
+    for _ in $(seq 100); do
+        xdotool windowfocus --sync "$window" 2>/dev/null && break
+        sleep 0.1
+    done
     xdotool key "$@"
 }
 wait_trace '^rows 4$'

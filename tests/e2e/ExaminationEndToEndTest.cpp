@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -622,7 +623,11 @@ TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
         EXPECT_TRUE(journals[0].endsWith(QStringLiteral(".abandoned.journal")));
         const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
         ASSERT_EQ(register_.size(), 2);
-        EXPECT_TRUE(register_[1].endsWith(QStringLiteral(";finished\r")));
+        // ...;status;station: finished, on this machine.
+        const QStringList fields = register_[1].chopped(1).split(QLatin1Char(';'));
+        ASSERT_GE(fields.size(), 2);
+        EXPECT_EQ(fields[fields.size() - 2], QStringLiteral("finished"));
+        EXPECT_EQ(fields.last(), QSysInfo::machineHostName());
         EXPECT_TRUE(register_[1].contains(QFileInfo(reports[1]).fileName()));
     };
     check();

@@ -58,23 +58,41 @@ std::string_view WordOf(CommandKind kind) {
     return "";
 }
 
+// Why a line is refused: in English for the tools' messages, in Russian for the window.
+struct Refusal {
+    std::string English;
+    std::string Russian;
+};
+
+enum class Language { English, Russian };
+
 // A text from the journal, quoted for a message, cut to a readable length at a character's start.
 // Built by appending: GCC 12 takes "'" + std::string(...) for an overlapping copy (-Wrestrict).
-std::string Shown(std::string_view text) {
-    std::string shown = "'";
+std::string Shown(std::string_view text, Language language) {
+    const bool russian = language == Language::Russian;
+    std::string shown = russian ? "«" : "'";
     if (text.size() <= kMaxShownBytes) {
         shown += text;
-        shown += '\'';
+        shown += russian ? "»" : "'";
         return shown;
     }
     std::size_t cut = kMaxShownBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
     shown += text.substr(0, cut);
-    shown += "...' (";
+    shown += russian ? "...» (" : "...' (";
     shown += std::to_string(text.size());
-    shown += " bytes)";
+    shown += russian ? " байт)" : " bytes)";
     return shown;
+}
+
+// The same refusal in both languages, the journal's text `bad` quoted in each.
+Refusal Refuse(std::string_view english, std::string_view bad, std::string_view englishAfter,
+               std::string_view russian, std::string_view russianAfter) {
+    Refusal refusal;
+    refusal.English.append(english).append(Shown(bad, Language::English)).append(englishAfter);
+    refusal.Russian.append(russian).append(Shown(bad, Language::Russian)).append(russianAfter);
+    return refusal;
 }
 
 std::string TimeText(const LocalDateTime& t) {
@@ -159,15 +177,19 @@ bool ParseReading(std::string_view text, ClockReading& reading) {
     return ec == std::errc() && ptr == end;
 }
 
-std::optional<std::string> ParseReadings(std::string_view text, JournalEvent& event) {
+std::optional<Refusal> ParseReadings(std::string_view text, JournalEvent& event) {
     const std::vector<std::string_view> items = Split(text, ' ');
-    if (items.size() > kMaxReadingsPerLine)
-        return "more than " + std::to_string(kMaxReadingsPerLine) + " clock readings";
+    if (items.size() > kMaxReadingsPerLine) {
+        const std::string most = std::to_string(kMaxReadingsPerLine);
+        return Refusal{"more than " + most + " clock readings",
+                       "больше " + most + " показаний часов"};
+    }
     for (std::string_view item : items) {
         ClockReading reading;
         if (!ParseReading(item, reading)) {
-            return "bad clock reading " + Shown(item) +
-                   " (expected YYYY-MM-DDTHH:MM:SS.mmm@milliseconds)";
+            return Refuse(
+                "bad clock reading ", item, " (expected YYYY-MM-DDTHH:MM:SS.mmm@milliseconds)",
+                "неверное показание часов ", " (нужно ГГГГ-ММ-ДДTЧЧ:ММ:СС.ммм@миллисекунды)");
         }
         event.Readings.push_back(reading);
     }
@@ -175,7 +197,7 @@ std::optional<std::string> ParseReadings(std::string_view text, JournalEvent& ev
     return std::nullopt;
 }
 
-bool Unescape(std::string_view text, std::string& out, std::string& error) {
+bool Unescape(std::string_view text, std::string& out, Refusal& error) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
@@ -197,7 +219,9 @@ bool Unescape(std::string_view text, std::string& out, std::string& error) {
                 out += '\n';
                 break;
             default:
-                error = "bad escape in text " + Shown(text) + " (only \\\\, \\t, \\r, \\n)";
+                error = Refuse("bad escape in text ", text, " (only \\\\, \\t, \\r, \\n)",
+                               "неверная обратная косая черта в тексте ",
+                               " (бывают только \\\\, \\t, \\r, \\n)");
                 return false;
         }
         ++i;
@@ -205,22 +229,33 @@ bool Unescape(std::string_view text, std::string& out, std::string& error) {
     return true;
 }
 
-std::optional<std::string> ParseBank(std::string_view line, JournalBank& bank) {
+// "'verb' takes N fields after it, found M", in both languages.
+Refusal FieldCount(std::string_view verb, std::size_t expected, std::size_t found) {
+    const std::string n = std::to_string(expected);
+    const std::string m = std::to_string(found);
+    return Refuse("", verb, " takes " + n + " fields after it, found " + m, "после ",
+                  " нужно полей: " + n + ", найдено: " + m);
+}
+
+std::optional<Refusal> ParseBank(std::string_view line, JournalBank& bank) {
     const std::vector<std::string_view> fields = Split(line, '\t');
     if (fields.size() != 3)
-        return "'bank' takes 2 fields after it, found " + std::to_string(fields.size() - 1);
+        return FieldCount(kBankWord, 2, fields.size() - 1);
     const std::optional<int> edition = Number(fields[1], 0, 999'999);
     if (!edition)
-        return "bad edition " + Shown(fields[1]) + " (expected a number)";
+        return Refuse("bad edition ", fields[1], " (expected a number)", "неверная редакция ",
+                      " (нужно число)");
     const std::string_view digits = fields[2];
     if (digits.size() != std::size_t(TaskCount))
-        return "bad answer key " + Shown(digits) + " (expected 60 digits)";
+        return Refuse("bad answer key ", digits, " (expected 60 digits)", "неверный ключ ",
+                      " (нужно 60 цифр)");
     std::array<std::uint8_t, TaskCount> entries{};
     for (int task = 1; task <= TaskCount; ++task) {
         const char c = digits[std::size_t(task - 1)];
         if (c < '1' || c > '0' + OptionCount(task)) {
-            return "bad answer key " + Shown(digits) + ": entry " + std::to_string(task) +
-                   " is no option of its task";
+            const std::string n = std::to_string(task);
+            return Refuse("bad answer key ", digits, ": entry " + n + " is no option of its task",
+                          "неверный ключ ", ": в задании " + n + " нет такого варианта ответа");
         }
         entries[std::size_t(task - 1)] = std::uint8_t(c - '0');
     }
@@ -229,8 +264,8 @@ std::optional<std::string> ParseBank(std::string_view line, JournalBank& bank) {
     return std::nullopt;
 }
 
-// Reads one event line; on failure returns a message.
-std::optional<std::string> ParseEvent(std::string_view line, int version, JournalEvent& event) {
+// Reads one event line; on failure returns why.
+std::optional<Refusal> ParseEvent(std::string_view line, int version, JournalEvent& event) {
     const std::vector<std::string_view> fields = Split(line, '\t');
     const Verb* verb = nullptr;
     for (const Verb& v : kVerbs) {
@@ -238,32 +273,29 @@ std::optional<std::string> ParseEvent(std::string_view line, int version, Journa
             verb = &v;
     }
     if (!verb)
-        return "unknown event " + Shown(fields[0]);
+        return Refuse("unknown event ", fields[0], "", "неизвестная команда ", "");
     const bool format1 = version == 1;
     const std::size_t expected = verb->Fields + (format1 && verb->Kind == JournalEventKind::Start);
-    if (fields.size() != expected) {
-        std::string message = "'";
-        message += verb->Word;
-        message += "' takes " + std::to_string(expected - 1) + " fields after it, found " +
-                   std::to_string(fields.size() - 1);
-        return message;
-    }
+    if (fields.size() != expected)
+        return FieldCount(verb->Word, expected - 1, fields.size() - 1);
     event.Kind = verb->Kind;
     std::size_t next = 2;
     if (format1) {
         std::size_t time = 1;
         if (event.Kind == JournalEventKind::Start) {
             if (!ParseDate(fields[1], event.Time))
-                return "bad date " + Shown(fields[1]) + " (expected YYYY-MM-DD)";
+                return Refuse("bad date ", fields[1], " (expected YYYY-MM-DD)", "неверная дата ",
+                              " (нужно ГГГГ-ММ-ДД)");
             time = 2;
         }
         if (!ParseTime(fields[time], event.Time))
-            return "bad time " + Shown(fields[time]) + " (expected HH:MM:SS.mmm)";
+            return Refuse("bad time ", fields[time], " (expected HH:MM:SS.mmm)", "неверное время ",
+                          " (нужно ЧЧ:ММ:СС.ммм)");
         next = time + 1;
-    } else if (std::optional<std::string> error = ParseReadings(fields[1], event)) {
+    } else if (std::optional<Refusal> error = ParseReadings(fields[1], event)) {
         return error;
     }
-    std::string error;
+    Refusal error;
     switch (event.Kind) {
         case JournalEventKind::Start:
             if (!Unescape(fields[next], event.Code, error) ||
@@ -279,11 +311,14 @@ std::optional<std::string> ParseEvent(std::string_view line, int version, Journa
             const int max = answer ? 8 : select ? TaskCount : 0x7FFFFFFF;
             const std::optional<int> n = Number(fields[next], min, max);
             if (!n) {
-                return "bad number " + Shown(fields[next]) + " (expected " +
-                       (answer   ? "an option 1..8"
-                        : select ? "a task 0..60"
-                                 : "a virtual-key code") +
-                       ")";
+                return Refuse("bad number ", fields[next],
+                              answer   ? " (expected an option 1..8)"
+                              : select ? " (expected a task 0..60)"
+                                       : " (expected a virtual-key code)",
+                              "неверное число ",
+                              answer   ? " (нужен вариант ответа 1..8)"
+                              : select ? " (нужно задание 0..60)"
+                                       : " (нужен код клавиши)");
             }
             event.Number = *n;
             break;
@@ -306,7 +341,7 @@ struct MonotonicTrack {
 constexpr std::int64_t kMsPerDay = 24LL * 3600 * 1000;
 
 // Readings no clock gives: out of range, behind the reading before, or too long after the start.
-std::optional<std::string> CheckClock(const JournalEvent& event, MonotonicTrack& track) {
+std::optional<Refusal> CheckClock(const JournalEvent& event, MonotonicTrack& track) {
     if (event.Readings.empty()) {
         const LocalDateTime& t = event.Time;
         const std::int64_t ms =
@@ -317,27 +352,36 @@ std::optional<std::string> CheckClock(const JournalEvent& event, MonotonicTrack&
         const std::int64_t since = track.Format1Day * kMsPerDay + ms;
         if (event.Kind == JournalEventKind::Start && !track.Start)
             track.Start = since;
-        if (track.Start && since - *track.Start > kMaxExaminationMs)
-            return "impossible clock reading: the times of day pass " +
-                   std::to_string(track.Format1Day) + " midnights, more than 7 days";
+        if (track.Start && since - *track.Start > kMaxExaminationMs) {
+            const std::string days = std::to_string(track.Format1Day);
+            return Refusal{"impossible clock reading: the times of day pass " + days +
+                               " midnights, more than 7 days",
+                           "невозможное показание часов: время суток проходит полночь " + days +
+                               " раз, это больше 7 суток"};
+        }
         return std::nullopt;
     }
     for (const ClockReading& reading : event.Readings) {
         const std::int64_t ms = reading.MonotonicMs;
+        const std::string count = std::to_string(ms);
+        const std::string english = "impossible clock reading: monotonic count " + count + " ms ";
+        const std::string russian =
+            "невозможное показание часов: монотонный счёт " + count + " мс ";
         if (ms < 0 || ms >= kMaxMonotonicMs) {
-            return "impossible clock reading: monotonic count " + std::to_string(ms) +
-                   " ms is out of range (0.." + std::to_string(kMaxMonotonicMs - 1) + ")";
+            const std::string range = "(0.." + std::to_string(kMaxMonotonicMs - 1) + ")";
+            return Refusal{english + "is out of range " + range,
+                           russian + "вне допустимого диапазона " + range};
         }
         if (track.Last && ms < *track.Last - kMonotonicToleranceMs) {
-            return "impossible clock reading: monotonic count " + std::to_string(ms) +
-                   " ms goes back " + std::to_string(*track.Last - ms) +
-                   " ms behind the reading before it";
+            const std::string back = std::to_string(*track.Last - ms);
+            return Refusal{english + "goes back " + back + " ms behind the reading before it",
+                           russian + "идёт назад: на " + back + " мс меньше предыдущего"};
         }
         if (event.Kind == JournalEventKind::Start)
             track.Start = ms;
         if (track.Start && ms - *track.Start > kMaxExaminationMs) {
-            return "impossible clock reading: monotonic count " + std::to_string(ms) +
-                   " ms lies more than 7 days after the start line's";
+            return Refusal{english + "lies more than 7 days after the start line's",
+                           russian + "позже показания строки start больше чем на 7 суток"};
         }
         track.Last = ms;
     }
@@ -363,10 +407,11 @@ JournalParse ParseJournal(std::string_view text, JournalEnd end) {
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        auto fail = [&](std::string message) {
+        auto fail = [&](Refusal why) {
             result.Ok = false;
             result.ErrorLine = lineNumber;
-            result.Error = std::move(message);
+            result.Error = std::move(why.English);
+            result.Reason = std::move(why.Russian);
             return result;
         };
         if (result.Version == 0) {
@@ -376,20 +421,24 @@ JournalParse ParseJournal(std::string_view text, JournalEnd end) {
                 continue;
             }
             if (line.starts_with("HOKC-Raven journal "))
-                return fail("unsupported journal version " + Shown(line));
-            return fail("not a journal: the first line must be '" + std::string(JournalHeader) +
-                        "' or '" + std::string(JournalHeaderFormat1) + "'");
+                return fail(Refuse("unsupported journal version ", line, "",
+                                   "журнал неизвестной версии ", ""));
+            const std::string format1 = std::string(JournalHeaderFormat1);
+            return fail(Refuse("not a journal: the first line must be ", JournalHeader,
+                               " or '" + format1 + "'", "не журнал: первой строкой должно быть ",
+                               " или «" + format1 + "»"));
         }
         if (result.Version == 3 && line.starts_with(kStationWord) &&
             line.substr(kStationWord.size(), 1) == "\t") {
             if (result.Station || result.Bank || !result.Events.empty())
-                return fail("'station' stands once, before the bank and the first command");
+                return fail(Refuse("", kStationWord,
+                                   " stands once, before the bank and the first command", "строка ",
+                                   " бывает одна, до строки bank и первой команды"));
             const std::vector<std::string_view> fields = Split(line, '\t');
             JournalStation station;
-            std::string error;
+            Refusal error;
             if (fields.size() != 3)
-                return fail("'station' takes 2 fields after it, found " +
-                            std::to_string(fields.size() - 1));
+                return fail(FieldCount(kStationWord, 2, fields.size() - 1));
             if (!Unescape(fields[1], station.Host, error) ||
                 !Unescape(fields[2], station.ProgramVersion, error))
                 return fail(std::move(error));
@@ -399,18 +448,19 @@ JournalParse ParseJournal(std::string_view text, JournalEnd end) {
         if (result.Version >= 2 && line.starts_with(kBankWord) &&
             line.substr(kBankWord.size(), 1) == "\t") {
             if (result.Bank || !result.Events.empty())
-                return fail("'bank' stands once, before the first command");
+                return fail(Refuse("", kBankWord, " stands once, before the first command",
+                                   "строка ", " бывает одна, до первой команды"));
             JournalBank bank;
-            if (std::optional<std::string> error = ParseBank(line, bank))
+            if (std::optional<Refusal> error = ParseBank(line, bank))
                 return fail(std::move(*error));
             result.Bank = bank;
             continue;
         }
         JournalEvent event;
         event.LineNumber = lineNumber;
-        if (std::optional<std::string> error = ParseEvent(line, result.Version, event))
+        if (std::optional<Refusal> error = ParseEvent(line, result.Version, event))
             return fail(std::move(*error));
-        if (std::optional<std::string> error = CheckClock(event, clock)) {
+        if (std::optional<Refusal> error = CheckClock(event, clock)) {
             result.ClockRefused = true;
             return fail(std::move(*error));
         }

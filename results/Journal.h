@@ -71,7 +71,8 @@ struct JournalParse {
     std::vector<JournalEvent> Events;       // all of them, or those before the first error
     bool Ok = true;
     int ErrorLine = 0;
-    std::string Error;
+    std::string Error;   // why, in English: the tools' messages
+    std::string Reason;  // the same in Russian: the window's saving state
     bool DroppedTornLine = false;
     // The error is a clock reading no clock gives (out of range, going back, far beyond any
     // session): the journal's times cannot be trusted, and nothing of it is replayed into results.

@@ -495,7 +495,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
     const JournalParse parse = ParseJournal(text, JournalEnd::DropUnfinished);
     // Times no clock gives would reach the report, the register and the sheet: none of it is used.
     if (parse.ClockRefused) {
-        SetAside(journal, "строка " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
+        SetAside(journal, "строка " + std::to_string(parse.ErrorLine) + ": " + parse.Reason);
         return false;
     }
     const bool started =
@@ -584,7 +584,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
     }
     // A journal that could not be read to its end is kept for a person to look at.
     if (!parse.Ok) {
-        SetAside(journal, "строка " + std::to_string(parse.ErrorLine) + ": " + parse.Error);
+        SetAside(journal, "строка " + std::to_string(parse.ErrorLine) + ": " + parse.Reason);
     } else if (!Remove(journal)) {
         return false;
     }

@@ -206,8 +206,9 @@ void MainWindow::ShowSavingState() {
     const bool operatorScreen = phase != phInstruction && phase != phTesting;
     m_savingState->setText(text);
     m_savingState->setVisible(operatorScreen && !text.isEmpty());
-    if (m_savingState->isVisible())
-        m_savingState->raise();
+    // Over the canvas view, made after it; also before the window is first shown, when
+    // isVisible() is still false.
+    m_savingState->raise();
 }
 
 void MainWindow::FormSysCommand(int command) {

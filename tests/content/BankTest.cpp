@@ -46,10 +46,11 @@ TEST(ItemBank, NearMissPatchesOnlyInTheLastTextureItemsAndOneAtMost) {
 }
 
 #ifdef HOKC_ITEMGEN
-QString RunItemgen(const QStringList& args, int* exitCode) {
+QString RunItemgen(const QStringList& args, int* exitCode,
+                   const QString& program = QStringLiteral(HOKC_ITEMGEN)) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(HOKC_ITEMGEN), args);
+    p.start(program, args);
     // However long a busy machine takes: ctest's own timeout is the limit.
     p.waitForFinished(-1);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -119,7 +120,8 @@ TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int code = 0;
-    const QString out = RunItemgen({QStringLiteral("generate"), dir.path()}, &code);
+    const QString out = RunItemgen({QStringLiteral("generate"), dir.path()}, &code,
+                                   QStringLiteral(HOKC_ITEMGEN_GENERATE));
     ASSERT_EQ(code, 0) << out.toStdString();
     const QStringList made = FilesUnder(dir.path());
     EXPECT_EQ(made, FilesUnder(QStringLiteral(HOKC_RES_DIR)));

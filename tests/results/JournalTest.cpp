@@ -168,6 +168,42 @@ TEST(Journal, BadLinesAreNamedWithTheirNumber) {
         EXPECT_NE(parse.Error.find(c.Message), std::string::npos)
             << c.Text.substr(0, 200) << " -> " << parse.Error;
         EXPECT_LT(parse.Error.size(), 200u) << "a bad line is shown cut to a readable length";
+        // The window's reason is Russian from its first letter, and cut as well.
+        ASSERT_GE(parse.Reason.size(), 2u) << c.Text.substr(0, 200);
+        EXPECT_EQ(static_cast<unsigned char>(parse.Reason[0]) & 0xFE, 0xD0) << parse.Reason;
+        EXPECT_LT(parse.Reason.size(), 300u) << parse.Reason;
+    }
+}
+
+// What the window says of a refused journal: the same reason in Russian, the bad text quoted.
+TEST(Journal, RefusalsHaveTheirReasonInRussian) {
+    const std::string h = "HOKC-Raven journal 1\n";
+    const std::string h2 = "HOKC-Raven journal 2\n";
+    const std::string start = h2 + "start\t2026-01-01T10:00:00.000@1000\tc\tn\n";
+    const struct {
+        std::string Text;
+        std::string Reason;
+    } cases[] = {
+        {"x\n",
+         "не журнал: первой строкой должно быть «HOKC-Raven journal 3» или «HOKC-Raven "
+         "journal 1»"},
+        {h + "jump\t10:00:00.000\n", "неизвестная команда «jump»"},
+        {h + "answer\t10:00:00.000\n", "после «answer» нужно полей: 2, найдено: 1"},
+        {h + "answer\t10:00:00.000\t9\n", "неверное число «9» (нужен вариант ответа 1..8)"},
+        {h + "answer\t10:00:00.000\t" + std::string(61, '7') + "\n",
+         "неверное число «" + std::string(60, '7') + "...» (61 байт) (нужен вариант ответа 1..8)"},
+        {h2 + "next\t10:00:00.000\n",
+         "неверное показание часов «10:00:00.000» (нужно ГГГГ-ММ-ДДTЧЧ:ММ:СС.ммм@миллисекунды)"},
+        {start + "next\t2026-01-01T10:00:00.000@-1\n",
+         "невозможное показание часов: монотонный счёт -1 мс вне допустимого диапазона "
+         "(0..9007199254740991)"},
+        {start + "next\t2026-01-01T10:00:00.000@604801001\n",
+         "невозможное показание часов: монотонный счёт 604801001 мс позже показания строки start "
+         "больше чем на 7 суток"},
+    };
+    for (const auto& c : cases) {
+        const JournalParse parse = ParseJournal(c.Text, JournalEnd::AsGiven);
+        EXPECT_EQ(parse.Reason, c.Reason) << parse.Error;
     }
 }
 
@@ -190,8 +226,7 @@ TEST(Journal, ImpossibleClockReadingsAreRefused) {
         {start + "next\t" + at("9007199254740992") + "\n", 4, "out of range"},
         {h2 + "start\t" + at("9223372036854775807") + "\tc\tn\n", 2, "out of range"},
         // Two next lines swapped: time runs backwards.
-        {start + "next\t" + at("5000") + "\nnext\t" + at("4000") + "\n", 5,
-         "goes back 1000 ms"},
+        {start + "next\t" + at("5000") + "\nnext\t" + at("4000") + "\n", 5, "goes back 1000 ms"},
         {start + "answer\t" + at("3000") + " " + at("2999") + "\t1\n", 4, "goes back 1 ms"},
         {start + "next\t" + at("604801001") + "\n", 4, "more than 7 days after the start"},
         // The time of day set back an hour while the monotonic count runs on: a real clock.
@@ -256,8 +291,13 @@ TEST(Journal, NoJournalGivesAnImpossibleFigure) {
         live.recorder->Flush();
         corpus.push_back(tap.JournalText());
     }
-    const std::string extremes[] = {"-9223372036854775808", "9223372036854775807", "0", "-1",
-                                    "9007199254740992", "86400000", "1"};
+    const std::string extremes[] = {"-9223372036854775808",
+                                    "9223372036854775807",
+                                    "0",
+                                    "-1",
+                                    "9007199254740992",
+                                    "86400000",
+                                    "1"};
     std::uint32_t state = 20;
     auto next = [&state](std::uint32_t n) {
         state = state * 1664525u + 1013904223u;
@@ -289,8 +329,7 @@ TEST(Journal, NoJournalGivesAnImpossibleFigure) {
                         lines.insert(lines.begin() + std::ptrdiff_t(at), line);
                         break;
                     default:  // a digit changed
-                        if (const std::size_t digit = line.find_first_of("0123456789",
-                                                                         next(40));
+                        if (const std::size_t digit = line.find_first_of("0123456789", next(40));
                             digit != std::string::npos)
                             line[digit] = char('0' + next(10));
                         break;

@@ -309,7 +309,7 @@ TEST_F(Recovery, AJournalWithImpossibleClockReadingsIsSetAsideNamed) {
         EXPECT_EQ(ReadText(damaged), journalText);
         const std::string state = recorder.StateText();
         EXPECT_NE(state.find(damaged.filename().string() + ": строка " + std::to_string(line) +
-                             ": impossible clock reading"),
+                             ": невозможное показание часов"),
                   std::string::npos)
             << state;
         EXPECT_EQ(recorder.FailureText(), "");

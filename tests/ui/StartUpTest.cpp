@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
+
 #include "PaintCounter.h"
 #include "WindowFixture.h"
 #include "ui/AboutBox.h"
@@ -40,6 +43,28 @@ TEST_F(StartUpTest, WindowStartsInOperatorEntryWithNothingToType) {
     // Nothing on the canvas can take Enter or Space.
     QWidget* focused = FocusedControl();
     EXPECT_TRUE(focused == nullptr || !m_window->Canvas()->isAncestorOf(focused));
+}
+
+// A journal found at start that cannot be replayed is set aside and named on the entry panel, in
+// the window's language, with its line and why, over the panel from the first frame on.
+TEST_F(StartUpTest, AJournalSetAsideAtStartIsNamedInRussianOnTheEntryPanel) {
+    const std::filesystem::path folder(m_folder.path().toStdString());
+    std::ofstream(folder / "K-1.journal", std::ios::binary)
+        << "HOKC-Raven journal 2\n"
+           "start\t2024-03-05T09:30:00.000@5000\tK-1\tПетров П.П.\n"
+           "test\t2024-03-05T09:30:01.000@4000\n";
+    CreateWindow({}, [](ResultsRecorder& recorder) {
+        EXPECT_EQ(recorder.RecoverInterrupted(FakeKey()), 0);
+        recorder.Flush();
+    });
+    auto* label = m_window->findChild<QLabel*>(QStringLiteral("SavingStateLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(m_window->childAt(label->geometry().center()), label) << "not under the canvas";
+    EXPECT_EQ(label->text(),
+              QStringLiteral("Журнал отложен, не прочитан: K-1.journal.damaged: строка 3: "
+                             "невозможное показание часов: монотонный счёт 4000 мс идёт назад: "
+                             "на 1000 мс меньше предыдущего"));
 }
 
 TEST_F(StartUpTest, CreationChangesTheDesktopInOrder) {

@@ -73,7 +73,8 @@ void WindowFixture::TearDown() {
     m_recorder.reset();
 }
 
-void WindowFixture::CreateWindow(std::filesystem::path resultsFolder) {
+void WindowFixture::CreateWindow(std::filesystem::path resultsFolder,
+                                 const std::function<void(ResultsRecorder&)>& beforeWindow) {
     m_window.reset();
     m_recorder.reset();
     if (resultsFolder.empty())
@@ -81,6 +82,8 @@ void WindowFixture::CreateWindow(std::filesystem::path resultsFolder) {
     m_desktop = std::make_unique<FakeDesktop>();
     m_recorder = std::make_unique<ResultsRecorder>(
         resultsFolder, m_settings, m_files ? std::move(m_files) : CreateSystemDurableFiles(), 7);
+    if (beforeWindow)
+        beforeWindow(*m_recorder);
     m_window = std::make_unique<MainWindow>(*m_desktop, m_clock, m_settings, FakeKey(),
                                             FakeContent(), m_recorder.get());
     m_window->show();

@@ -34,8 +34,10 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Builds and shows the window; resultsFolder empty: the temporary folder.
-    void CreateWindow(std::filesystem::path resultsFolder = {});
+    // Builds and shows the window; resultsFolder empty: the temporary folder. `beforeWindow` runs
+    // between the recorder's creation and the window's, as the program's start recovers there.
+    void CreateWindow(std::filesystem::path resultsFolder = {},
+                      const std::function<void(ResultsRecorder&)>& beforeWindow = {});
 
     // A key pressed on the main window, as the user types it.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

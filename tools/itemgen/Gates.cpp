@@ -292,10 +292,12 @@ std::vector<std::string> PhaseProblems(const Item& item) {
     if (item.series != Series::Texture)
         return problems;
     const auto shifts = PhaseOnlyPatches(item);
-    const int allowed = item.task >= 10 ? 1 : 0;
-    if (static_cast<int>(shifts.size()) > allowed) {
-        problems.push_back(std::to_string(shifts.size()) + " patches differ from the answer in " +
-                           "phase only; at most " + std::to_string(allowed) + " may");
+    // Blind readers told a half-period shift from the answer only by measuring line positions:
+    // no patch may differ in phase alone.
+    if (!shifts.empty()) {
+        problems.push_back(std::to_string(shifts.size()) +
+                           (shifts.size() == 1 ? " patch differs" : " patches differ") +
+                           " from the answer in phase only; none may");
     }
     for (const PhaseShift& s : shifts) {
         if (s.share < 0.4 || s.pixels < 8) {
@@ -374,6 +376,233 @@ std::vector<std::string> FigureProblems(const Item& item, const Figures& f) {
         std::snprintf(line, sizeof line, "a pattern line runs %d px beside the hole's outline",
                       f.besideOutline);
         problems.push_back(line);
+    }
+    return problems;
+}
+
+namespace {
+
+constexpr double kDisplayScale = 793.0 / 788.0;
+
+double Scale(const Item& item) {
+    return item.grey ? 1.0 : kDisplayScale;
+}
+
+struct Extent {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    bool Empty() const { return x1 < 0; }
+    int Across() const { return Empty() ? 0 : std::max(x1 - x0 + 1, y1 - y0 + 1); }
+    double Cx() const { return (x0 + x1 + 1) / 2.0; }
+    double Cy() const { return (y0 + y1 + 1) / 2.0; }
+    void Add(const Extent& e) {
+        x0 = std::min(x0, e.x0);
+        y0 = std::min(y0, e.y0);
+        x1 = std::max(x1, e.x1);
+        y1 = std::max(y1, e.y1);
+    }
+};
+
+Extent InkExtent(const Item& item, const Raster& r) {
+    Extent e;
+    for (int y = 0; y < r.Height(); ++y) {
+        for (int x = 0; x < r.Width(); ++x) {
+            if (Inked(item, r.At(x, y))) {
+                e.x0 = std::min(e.x0, x);
+                e.x1 = std::max(e.x1, x);
+                e.y0 = std::min(e.y0, y);
+                e.y1 = std::max(e.y1, y);
+            }
+        }
+    }
+    return e;
+}
+
+// The width of a part's strokes: for each pixel of ink the shortest run of ink through it along a
+// row, a column or a diagonal (a diagonal step counting sqrt 2), and of these the median.
+double StrokeWidth(const Item& item, const Raster& r) {
+    const int w = r.Width(), h = r.Height();
+    auto ink = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && Inked(item, r.At(x, y));
+    };
+    static const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    std::vector<double> widths;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!ink(x, y))
+                continue;
+            double least = 1e9;
+            for (const auto& d : dirs) {
+                int run = 1;
+                for (int k = 1; ink(x + k * d[0], y + k * d[1]); ++k)
+                    ++run;
+                for (int k = 1; ink(x - k * d[0], y - k * d[1]); ++k)
+                    ++run;
+                least = std::min(least, run * std::hypot(d[0], d[1]));
+            }
+            widths.push_back(least);
+        }
+    }
+    if (widths.empty())
+        return 99;
+    std::nth_element(widths.begin(),
+                     widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+std::vector<const Attrs*> Drawn(const Item& item) {
+    std::vector<const Attrs*> all;
+    for (const Attrs& a : item.cells)
+        all.push_back(&a);
+    for (const Attrs& a : item.options)
+        all.push_back(&a);
+    return all;
+}
+
+}  // namespace
+
+Readability MeasureReadability(const Item& item) {
+    Readability m;
+    if (item.series == Series::Texture)
+        return m;
+    const double k = Scale(item);
+    std::vector<std::pair<double, double>> firstLattice;
+    for (const Attrs* a : Drawn(item)) {
+        if (a->count("pmask")) {
+            for (const Part& p : CellParts(item, *a)) {
+                if (p.kind == "dot")
+                    m.smallestDot = std::min(m.smallestDot, InkExtent(item, p.pixels).Across() * k);
+            }
+            // Every place of the lattice, to measure its spacing and where it sits in this frame.
+            Attrs full = *a;
+            full["pmask"] = 511;
+            std::vector<std::pair<double, double>> places;
+            for (const Part& p : CellParts(item, full)) {
+                if (p.kind == "dot") {
+                    const Extent e = InkExtent(item, p.pixels);
+                    places.push_back({e.Cx(), e.Cy()});
+                }
+            }
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                for (std::size_t j = i + 1; j < places.size(); ++j) {
+                    m.finestLattice =
+                        std::min(m.finestLattice, std::hypot(places[i].first - places[j].first,
+                                                             places[i].second - places[j].second) *
+                                                      k);
+                }
+            }
+            if (firstLattice.empty()) {
+                firstLattice = places;
+            } else {
+                for (std::size_t i = 0; i < std::min(places.size(), firstLattice.size()); ++i) {
+                    m.latticeShift = std::max(
+                        m.latticeShift, std::hypot(places[i].first - firstLattice[i].first,
+                                                   places[i].second - firstLattice[i].second) *
+                                            k);
+                }
+            }
+        }
+        if (a->count("lmask")) {
+            Attrs full = *a;
+            full["lmask"] = 255;
+            for (const Part& p : CellParts(item, full)) {
+                if (p.kind == "lines")
+                    m.smallestFigure =
+                        std::min(m.smallestFigure, InkExtent(item, p.pixels).Across() * k);
+            }
+        }
+        // Strokes: outlines, line figures and the outlines of objects, their fills left out.
+        Attrs unfilled = *a;
+        if (unfilled.count("fill"))
+            unfilled["fill"] = 0;
+        for (const Part& p : CellParts(item, unfilled)) {
+            if (p.kind != "dot")
+                m.thinnestStroke = std::min(m.thinnestStroke, StrokeWidth(item, p.pixels) * k);
+        }
+    }
+    return m;
+}
+
+std::vector<std::string> ReadabilityProblems(const Item& item) {
+    std::vector<std::string> problems;
+    const Readability m = MeasureReadability(item);
+    char line[160];
+    if (m.smallestDot < kMinDot) {
+        std::snprintf(line, sizeof line, "dots only %.1f px across (at least %.0f)", m.smallestDot,
+                      kMinDot);
+        problems.push_back(line);
+    }
+    if (m.finestLattice < kMinLattice) {
+        std::snprintf(line, sizeof line, "dots on a lattice of only %.1f px (at least %.0f)",
+                      m.finestLattice, kMinLattice);
+        problems.push_back(line);
+    }
+    if (m.latticeShift > 0.5) {
+        std::snprintf(line, sizeof line,
+                      "the dot lattice moves by %.1f px from one frame shape to another",
+                      m.latticeShift);
+        problems.push_back(line);
+    }
+    if (m.thinnestStroke < kMinStrokeSeen) {
+        std::snprintf(line, sizeof line, "strokes only %.1f px wide (at least %.0f)",
+                      m.thinnestStroke, kMinStroke);
+        problems.push_back(line);
+    }
+    if (m.smallestFigure < kMinLineFigure) {
+        std::snprintf(line, sizeof line, "a line figure only %.0f px across (at least %.0f)",
+                      m.smallestFigure, kMinLineFigure);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> SizeOnlyProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series == Series::Texture)
+        return problems;
+    bool governed = false;
+    for (const Rule& r : item.rules)
+        governed = governed || (r.attr == "size" && r.kind != "irrelevant");
+    // How large the objects of an option are drawn, at display size.
+    auto across = [&](const Attrs& a) {
+        Extent e;
+        for (const Part& p : CellParts(item, a)) {
+            if (p.kind == "object")
+                e.Add(InkExtent(item, p.pixels));
+        }
+        return e.Across() * Scale(item);
+    };
+    const Attrs& answer = item.options.at(static_cast<std::size_t>(item.answer - 1));
+    const double answerAcross = across(answer);
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        const Attrs& o = item.options[i];
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        bool sizeOnly =
+            o.count("size") && answer.count("size") && o.at("size") != answer.at("size");
+        for (const auto& [name, value] : o) {
+            if (name != "size" && (!answer.count(name) || answer.at(name) != value))
+                sizeOnly = false;
+        }
+        if (!sizeOnly)
+            continue;
+        char line[200];
+        if (!governed) {
+            std::snprintf(line, sizeof line,
+                          "option %zu differs from the answer by size alone, and no rule governs "
+                          "size",
+                          i + 1);
+            problems.push_back(line);
+            continue;
+        }
+        const double a = across(o);
+        const double small = std::min(a, answerAcross), big = std::max(a, answerAcross);
+        if (big - small < kMinSizePixels || (big - small) / small < kMinSizeStep - 1e-9) {
+            std::snprintf(line, sizeof line,
+                          "option %zu differs from the answer by size alone, %.0f px against "
+                          "%.0f (at least %.0f%% and %.0f px)",
+                          i + 1, a, answerAcross, 100 * kMinSizeStep, kMinSizePixels);
+            problems.push_back(line);
+        }
     }
     return problems;
 }

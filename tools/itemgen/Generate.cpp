@@ -385,8 +385,12 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
         if (r.kind != "irrelevant")
             ruleAttrs.push_back(r.attr);
     }
-    for (const auto& [attr, v] : design.fixed)
-        fixedAttrs.push_back(attr);
+    // A size no rule governs never varies among the options: size alone is told apart by eye
+    // only with a ruler.
+    for (const auto& [attr, v] : design.fixed) {
+        if (attr != "size")
+            fixedAttrs.push_back(attr);
+    }
     rng.Shuffle(ruleAttrs);
     rng.Shuffle(fixedAttrs);
     const int optionCount = grid == 2 ? 6 : 8;
@@ -641,8 +645,20 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
     bool placed = s.fixed.count("pos") > 0;
     for (const Rule& r : s.rules)
         placed = placed || r.attr == "pos";
-    if (placed)
-        s.pools["shape"] = {1, 2, 3, 6};  // small objects: shapes that stay unlike when small
+    // Small objects (counted, placed, or counted inside an outline) take the shapes that stay
+    // unlike when small: a 16 px circle and pentagon look alike.
+    bool counted = s.fixed.count("count") > 0;
+    for (const Rule& r : s.rules)
+        counted = counted || r.attr == "count";
+    if (placed || counted)
+        s.pools["shape"] = {1, 2, 3, 6};
+    // A size rule of a matrix keeps to the four largest sizes: the smallest step is under
+    // 10 px at the window's size.
+    bool sizeRule = false;
+    for (const Rule& r : s.rules)
+        sizeRule = sizeRule || (r.attr == "size" && r.kind != "irrelevant");
+    if (sizeRule && series == Series::Matrix)
+        s.pools["size"] = {1, 2, 3, 4};
     return s;
 }
 
@@ -702,27 +718,26 @@ std::vector<Design> BankDesigns() {
                 {{"dirs", 2}, {"gradients", 2}}, {}, {same, {{"dx", -240}}, {{"dy", -100}}},
                 {same, {{"tf", 4}}}),
         Texture("boundary", {{"period", 18}, {"thick", 5}, {"slope", 6}},
-                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}},
-                combos({{"sides", 1}}, {{"slope", -6}}, {{"phase", 9}}), {same, var(1), var(2)},
-                {same, var(3)}),
+                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}}, {{{"sides", 1}}, {{"slope", -6}}},
+                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
         Texture("mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
                 {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}},
-                combos({{"nomirror", 1}}, {{"moveaxis", 27}}, {{"phase", 9}}),
-                {same, var(1), var(2)}, {same, var(3)}),
+                {{{"nomirror", 1}}, {{"moveaxis", 27}}}, {same, var(1), var(2)},
+                {same, {{"sc", 200}}}),
     };
+    // The analogies ask for two changes at once from the start (one change along the row was
+    // felt easier than the textures); turns, mirrors and figure addition come later.
     std::vector<Design> analogies = {
-        Grid(A, "object", {R("size", "change", "row", -2), R("shape", "constant", "row", 1)},
-             {{"fill", 0}}),
-        Grid(A, "object", {R("fill", "change", "row", 3), R("shape", "constant", "row", 1)},
-             {{"size", 3}}),
-        Grid(A, "object", {R("shape", "change", "row"), R("fill", "constant", "row", 1)},
-             {{"size", 3}}),
-        Grid(A, "object", {R("size", "change", "row", -2), R("fill", "change", "col", 2)},
+        Grid(A, "object", {R("size", "change", "row", -2), R("fill", "change", "col", 3)},
              {{"shape", -1}}),
+        Grid(A, "object", {R("shape", "change", "row"), R("fill", "change", "col", 2)},
+             {{"size", 3}}),
         Grid(A, "object", {R("shape", "change", "row"), R("size", "change", "col", -2)},
              {{"fill", -1}}),
+        Grid(A, "group", {R("count", "change", "row", 2), R("fill", "change", "col", 3)},
+             {{"shape", -1}, {"size", 4}}),
         Grid(A, "group", {R("count", "change", "row", 2), R("shape", "change", "col")},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(A, "object", {R("angle", "change", "row", 2), R("fill", "change", "col", 3)},
              {{"shape", 8}, {"size", 4}}),
         Grid(A, "object", {R("mirror", "change", "row"), R("size", "change", "col", -2)},
@@ -731,19 +746,24 @@ std::vector<Design> BankDesigns() {
              {R("angle", "change", "row", 2), R("size", "change", "col", -2),
               R("fill", "constant", "row", 1)},
              {{"shape", 7}}),
+        Grid(A, "object",
+             {R("shape", "change", "row"), R("size", "change", "col", -2),
+              R("fill", "change", "row", 3)},
+             {}),
         Grid(A, "lines", {R("lmask", "add", "row")}, {}),
         Grid(A, "lines", {R("lmask", "sub", "row")}, {}),
         Grid(A, "group",
              {R("count", "change", "row", 2), R("fill", "change", "col", 2),
               R("shape", "change", "row")},
-             {{"size", 3}}, true),
+             {{"size", 4}}, true),
     };
+    // One object per cell, two rules each (one rule alone was felt easier than the analogies);
+    // the shaded one, which opens the series, the easiest.
     std::vector<Design> matrices1 = {
-        Grid(M, "object", {R("fill", "progression", "row", 1)}, {{"shape", -1}, {"size", 3}}, true),
-        Grid(M, "object", {R("size", "progression", "row", 1)}, {{"shape", -1}, {"fill", 0}}),
-        Grid(M, "object", {R("shape", "distribution3")}, {{"size", 3}, {"fill", -1}}),
-        Grid(M, "group", {R("count", "progression", "row", 1)},
-             {{"shape", -1}, {"fill", 3}, {"size", 3}}),
+        Grid(M, "object", {R("fill", "progression", "row", 1), R("shape", "constant", "row", 1)},
+             {{"size", 3}}, true),
+        Grid(M, "object", {R("size", "progression", "row", 1), R("fill", "distribution3")},
+             {{"shape", -1}}),
         Grid(M, "object", {R("size", "progression", "row", -1), R("shape", "constant", "row", 1)},
              {{"fill", 2}}),
         Grid(M, "object", {R("shape", "distribution3"), R("size", "progression", "row", 1)},
@@ -751,86 +771,90 @@ std::vector<Design> BankDesigns() {
         Grid(M, "object", {R("fill", "distribution3"), R("size", "progression", "row", -1)},
              {{"shape", -1}}),
         Grid(M, "group", {R("count", "progression", "row", 1), R("shape", "distribution3")},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "object", {R("shape", "distribution3"), R("fill", "distribution3")}, {{"size", 3}}),
         Grid(M, "group", {R("count", "progression", "row", 2), R("fill", "distribution3")},
-             {{"shape", -1}, {"size", 3}}),
+             {{"shape", -1}, {"size", 4}}),
         Grid(M, "object", {R("size", "distribution3"), R("shape", "distribution3", "col")},
              {{"fill", -1}}),
         Grid(M, "object", {R("fill", "progression", "col", 1), R("shape", "distribution3")},
              {{"size", 3}}),
+        Grid(M, "group", {R("count", "progression", "col", 1), R("shape", "distribution3")},
+             {{"fill", 3}, {"size", 4}}),
+        Grid(M, "object", {R("size", "progression", "col", 1), R("fill", "distribution3")},
+             {{"shape", -1}}),
     };
+    // Several objects: sums, line and dot figures alone in their cells (large enough to read),
+    // a moving object; AND and the column rules last.
     std::vector<Design> matrices2 = {
         Grid(M, "group", {R("count", "add"), R("shape", "constant", "row", 1)},
-             {{"fill", 3}, {"size", 3}}),
-        Grid(M, "nested", {R("lmask", "or"), R("oshape", "constant", "row", 1)}, {}),
-        Grid(M, "nested", {R("lmask", "and"), R("oshape", "distribution3")}, {}),
+             {{"fill", 3}, {"size", 4}}),
+        Grid(M, "lines", {R("lmask", "or")}, {}),
+        Grid(M, "dots", {R("pmask", "or")}, {}),
         Grid(M, "object", {R("pos", "progression", "row", 1), R("shape", "distribution3")},
              {{"fill", 3}, {"size", 4}}),
         Grid(M, "group", {R("count", "sub"), R("fill", "distribution3")},
-             {{"shape", -1}, {"size", 3}}),
-        Grid(M, "nested", {R("lmask", "or", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "nested", {R("pmask", "or"), R("oshape", "constant", "row", 1)}, {}),
+             {{"shape", -1}, {"size", 4}}),
+        Grid(M, "group",
+             {R("count", "add"), R("shape", "distribution3"), R("fill", "constant", "row", 1)},
+             {{"size", 4}}),
+        Grid(M, "lines", {R("lmask", "and")}, {}),
+        Grid(M, "lines", {R("lmask", "or", "col")}, {}),
+        Grid(M, "dots", {R("pmask", "or", "col")}, {}),
         Grid(M, "group",
              {R("count", "add", "col"), R("shape", "distribution3"),
               R("fill", "constant", "row", 1)},
-             {{"size", 3}}),
+             {{"size", 4}}),
         Grid(M, "object",
              {R("pos", "progression", "col", 1), R("shape", "distribution3"),
               R("fill", "distribution3", "col")},
              {{"size", 4}}),
-        Grid(M, "nested", {R("lmask", "and", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "nested", {R("pmask", "or", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "group",
-             {R("count", "add"), R("shape", "distribution3", "col"), R("fill", "distribution3")},
-             {{"size", 3}}),
+        Grid(M, "dots", {R("pmask", "and")}, {}),
     };
+    // An outline and what it holds, then XOR and the column rules to close the test.
     std::vector<Design> matrices3 = {
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "constant", "row", 1)},
              {{"size", 4}}),
         Grid(M, "nested",
-             {R("oshape", "distribution3"), R("count", "progression", "col", 1),
+             {R("oshape", "distribution3"), R("count", "progression", "row", 1),
               R("shape", "constant", "col", 1)},
              {{"fill", 3}, {"size", 4}}),
-        Grid(M, "nested", {R("pmask", "xor"), R("oshape", "distribution3", "col")}, {}),
-        Grid(M, "nested", {R("lmask", "xor"), R("oshape", "distribution3")}, {}),
         Grid(M, "nested",
-             {R("oshape", "distribution3", "col"), R("shape", "distribution3"),
+             {R("oshape", "distribution3"), R("shape", "distribution3"),
               R("fill", "progression", "row", 1)},
              {{"size", 4}}),
         Grid(M, "nested",
              {R("oshape", "constant", "row", 1), R("shape", "distribution3"),
-              R("count", "progression", "col", 1), R("fill", "irrelevant")},
+              R("count", "progression", "row", 1), R("fill", "irrelevant")},
              {{"size", 4}}),
-        Grid(M, "nested", {R("pmask", "xor", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "nested", {R("lmask", "xor", "col"), R("oshape", "distribution3")}, {}),
+        Grid(M, "nested",
+             {R("oshape", "distribution3"), R("count", "add"), R("shape", "distribution3"),
+              R("fill", "irrelevant")},
+             {{"size", 4}}),
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "distribution3", "col"), R("size", "irrelevant")},
              {}),
-        Grid(M, "nested",
-             {R("oshape", "distribution3", "col"), R("count", "add"), R("shape", "distribution3"),
-              R("fill", "irrelevant")},
-             {{"size", 4}}),
+        Grid(M, "lines", {R("lmask", "xor")}, {}),
+        Grid(M, "dots", {R("pmask", "xor")}, {}),
+        Grid(M, "lines", {R("lmask", "and", "col")}, {}),
+        Grid(M, "dots", {R("pmask", "xor", "col")}, {}),
+        Grid(M, "lines", {R("lmask", "xor", "col")}, {}),
         Grid(M, "nested",
              {R("oshape", "distribution3", "col"), R("shape", "distribution3"),
-              R("fill", "distribution3", "col"), R("count", "progression", "row", 1)},
+              R("fill", "distribution3", "col"), R("count", "progression", "col", 1)},
              {{"size", 4}}),
-        Grid(M, "nested",
-             {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
-              R("fill", "distribution3"), R("size", "irrelevant")},
-             {}),
     };
     // Where each design's seed search starts: the seeds an earlier run found, so that the bank
     // is made again in seconds (a design whose gates change simply searches on from there).
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
-        9481,  9611,  9742,  9873,  10006, 10140, 10267, 10397, 10531, 10659, 10791, 10921,
-        11052, 11183, 11314, 11448, 11582, 11707, 11838, 11969, 12100, 12231, 12362, 12493,
-        12624, 12756, 12886, 13018, 13148, 13279, 13420, 13541, 13674, 13804, 13934, 14066,
-        14227, 14328, 14462, 14589, 14756, 14852, 14983, 15113, 15258, 15377, 15513, 15640};
+        9481,  9611,  9744,  9877,  10006, 10140, 10272, 10400, 10532, 10662, 10792, 10925,
+        11054, 11183, 11324, 11448, 11588, 11707, 11840, 11978, 12100, 12232, 12375, 12493,
+        12629, 12756, 12886, 13018, 13159, 13289, 13422, 13541, 13675, 13809, 13935, 14071,
+        14227, 14396, 14462, 14637, 14770, 14856, 14984, 15128, 15258, 15377, 15514, 15670};
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
         bank.insert(bank.end(), series->begin(), series->end());

@@ -464,6 +464,10 @@ Verdict Validate(const Item& item, bool every) {
     if (v.Ok() || every) {
         for (const std::string& p : FigureProblems(item, Measure(item)))
             v.problems.push_back(p);
+        for (const std::string& p : ReadabilityProblems(item))
+            v.problems.push_back(p);
+        for (const std::string& p : SizeOnlyProblems(item))
+            v.problems.push_back(p);
     }
     return v;
 }

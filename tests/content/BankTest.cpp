@@ -151,6 +151,39 @@ TEST(ItemBank, TheSecondEditionsReportedProblemsNowFailTheirGates) {
     }
 }
 
+// The third edition's draft (data/third-edition-draft/items.json), which its first blind round
+// did not pass: what its readers could not read at the window's size, settled only by measuring,
+// or took for the answer, sure, and the shaded analogy that lost its grey levels.
+TEST(ItemBank, TheThirdEditionDraftsReportedProblemsNowFailTheirGates) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_DRAFT_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const struct {
+        int task;
+        const char* problem;
+    } cases[] = {
+        {5, "the lattice mirrored"},                 // which diagonal is denser
+        {6, "runs onto 2 corners of the hole"},      // a line on the cut corner
+        {10, "two slants of hatching only 18 px"},   // the slant unreadable
+        {11, "moves the mirror axis only"},          // where the chevron's point sits
+        {13, "a line figure of 6 lines"},            // a vertical through a crossing, missed
+        {15, "a larger size class drawn 48 px"},     // a small circle as large as the square
+        {24, "a shaded picture of only 3 colours"},  // white and a single grey
+        {26, "at a size none of the cells shows"},   // one size step beyond the grid
+        {27, "at a size none of the cells shows"},   //
+        {28, "at a size none of the cells shows"},   //
+        {45, "4 lines cross at a figure's centre"},  // cells too busy to list their lines
+        {55, "a line figure of 6 lines"},            //
+        {58, "3 lines cross at a figure's centre"},  //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_TRUE(About(out, c.task).contains(QLatin1String(c.problem)))
+            << About(out, c.task).toStdString();
+    }
+}
+
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1,6 +1,7 @@
 #include "Gates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -594,6 +595,15 @@ std::vector<std::string> SizeOnlyProblems(const Item& item) {
             problems.push_back(line);
             continue;
         }
+        const int size = o.at("size");
+        if (std::none_of(item.cells.begin(), item.cells.end(),
+                         [&](const Attrs& c) { return c.count("size") && c.at("size") == size; })) {
+            std::snprintf(line, sizeof line,
+                          "option %zu differs from the answer by size alone, at a size none of "
+                          "the cells shows",
+                          i + 1);
+            problems.push_back(line);
+        }
         const double a = across(o);
         const double small = std::min(a, answerAcross), big = std::max(a, answerAcross);
         if (big - small < kMinSizePixels || (big - small) / small < kMinSizeStep - 1e-9) {
@@ -604,6 +614,139 @@ std::vector<std::string> SizeOnlyProblems(const Item& item) {
             problems.push_back(line);
         }
     }
+    // One object per cell: every larger size class is drawn plainly larger, whatever the shapes.
+    if (item.layout == "object") {
+        std::vector<std::pair<int, double>> drawn;
+        for (const Attrs* a : Drawn(item)) {
+            if (a->count("size") && a->count("shape"))
+                drawn.push_back({a->at("size"), across(*a)});
+        }
+        double worst = 1e9, smallPx = 0, bigPx = 0;
+        for (const auto& [sa, pa] : drawn) {
+            for (const auto& [sb, pb] : drawn) {
+                if (sb > sa && pb / pa < worst) {
+                    worst = pb / pa;
+                    smallPx = pa;
+                    bigPx = pb;
+                }
+            }
+        }
+        if (worst < 1.0 + kMinClassStep) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "a larger size class drawn %.0f px against %.0f px of a smaller one "
+                          "(at least %.0f%% larger, whatever the shapes)",
+                          bigPx, smallPx, 100 * kMinClassStep);
+            problems.push_back(line);
+        }
+    }
+    return problems;
+}
+
+std::vector<std::string> LineFigureProblems(const Item& item) {
+    std::vector<std::string> problems;
+    int most = 0, mostCentre = 0;
+    for (const Attrs* a : Drawn(item)) {
+        if (!a->count("lmask"))
+            continue;
+        const int m = a->at("lmask");
+        most = std::max(most, std::popcount(static_cast<unsigned>(m)));
+        mostCentre = std::max(mostCentre, std::popcount(static_cast<unsigned>(m & 0xF0)));
+    }
+    char line[160];
+    if (most > kMaxLines) {
+        std::snprintf(line, sizeof line, "a line figure of %d lines (at most %d)", most, kMaxLines);
+        problems.push_back(line);
+    }
+    if (mostCentre > kMaxCentreLines) {
+        std::snprintf(line, sizeof line, "%d lines cross at a figure's centre (at most %d)",
+                      mostCentre, kMaxCentreLines);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> ShadedProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (!item.grey)
+        return problems;
+    const Raster r = RenderItem(item);
+    std::vector<bool> seen(256, false);
+    int colours = 0;
+    for (int y = 0; y < r.Height(); ++y) {
+        for (int x = 0; x < r.Width(); ++x) {
+            const std::uint8_t v = r.At(x, y);
+            colours += seen[v] ? 0 : 1;
+            seen[v] = true;
+        }
+    }
+    if (colours < kMinShadedColours) {
+        problems.push_back("a shaded picture of only " + std::to_string(colours) +
+                           " colours (at least " + std::to_string(kMinShadedColours) + ")");
+    }
+    return problems;
+}
+
+// How many corners of the hole a pattern line runs onto: ink on the corner itself and all along
+// the bisector of its two sides up to 4.5 px out, where the outline's 3 px stroke ends.
+int LinesOnHoleCorners(const Item& item) {
+    if (item.series != Series::Texture)
+        return 0;
+    static const auto tag = TagShape(kHoleW, kHoleH);
+    const Attrs& p = item.cells.at(0);
+    const int hx = p.at("hx"), hy = p.at("hy");
+    int touched = 0;
+    const std::size_t n = tag.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point prev = tag[(i + n - 1) % n], at = tag[i], next = tag[(i + 1) % n];
+        auto normal = [](Point a, Point b) {
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            return Point{(b.y - a.y) / len, -(b.x - a.x) / len};
+        };
+        const Point n1 = normal(prev, at), n2 = normal(at, next);
+        const double len = std::hypot(n1.x + n2.x, n1.y + n2.y);
+        const Point out{(n1.x + n2.x) / len, (n1.y + n2.y) / len};
+        bool ink = true;
+        for (double s = 0.0; s <= 4.5 && ink; s += 1.5) {
+            const double x = hx + at.x + out.x * s;
+            const double y = hy + at.y + out.y * s;
+            ink = TextureBlack(item, static_cast<int>(std::floor(x)),
+                               static_cast<int>(std::floor(y)));
+        }
+        touched += ink ? 1 : 0;
+    }
+    return touched;
+}
+
+std::vector<std::string> TextureReadingProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series != Series::Texture)
+        return problems;
+    const Attrs& p = item.cells.at(0);
+    auto get = [](const Attrs& a, const char* name) { return a.count(name) ? a.at(name) : 0; };
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        const int v = get(item.options[i], "var");
+        if (v <= 0 || static_cast<std::size_t>(v) >= item.cells.size())
+            continue;
+        const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
+        if (get(variant, "moveaxis") && variant.size() == 1)
+            problems.push_back("patch " + std::to_string(i + 1) +
+                               " moves the mirror axis only (where the point sits)");
+        if (item.layout == "lattice" && get(variant, "flip") && !get(variant, "fam") &&
+            !get(variant, "one"))
+            problems.push_back("patch " + std::to_string(i + 1) +
+                               " is the lattice mirrored: its diagonals differ only in spacing");
+    }
+    if (item.layout == "boundary" && !get(p, "hv") && get(p, "period") < kMinSlantPeriod) {
+        problems.push_back("a boundary between two slants of hatching only " +
+                           std::to_string(get(p, "period")) + " px apart (at least " +
+                           std::to_string(kMinSlantPeriod) + ")");
+    }
+    if (const int corners = LinesOnHoleCorners(item); corners > 0)
+        problems.push_back("a pattern line runs onto " + std::to_string(corners) +
+                           (corners == 1 ? " corner" : " corners") + " of the hole");
     return problems;
 }
 

@@ -72,7 +72,30 @@ std::vector<std::string> ReadabilityProblems(const Item& item);
 // governs size and the step is at least kMinSizeStep and kMinSizePixels at display size.
 inline constexpr double kMinSizeStep = 0.25;
 inline constexpr double kMinSizePixels = 10.0;
+// Also refused: a size-only wrong option at a size none of the visible cells shows (one step
+// beyond the grid, which blind readers took for the answer, sure), and, one object per cell, a
+// larger size class drawn less than kMinClassStep larger than a smaller one whatever the shapes
+// (a square drawn smaller than a circle of its size class made two options defensible).
+inline constexpr double kMinClassStep = 0.15;
 std::vector<std::string> SizeOnlyProblems(const Item& item);
+
+// Line figures a reader can list at a glance: at most kMaxLines lines, at most kMaxCentreLines
+// of them through the figure's centre (the middle lines and the diagonals all cross there).
+inline constexpr int kMaxLines = 4;
+inline constexpr int kMaxCentreLines = 2;
+std::vector<std::string> LineFigureProblems(const Item& item);
+
+// A shaded picture shows at least kMinShadedColours colours (white, black and two greys).
+inline constexpr int kMinShadedColours = 4;
+std::vector<std::string> ShadedProblems(const Item& item);
+
+// Texture items: what blind readers could not name at the window's size. A patch that only moves
+// a mirror axis (where a chevron's point sits); a mirrored lattice whose two diagonals differ only
+// in spacing (told apart only by counting crossings); a boundary between two slants of hatching
+// finer than kMinSlantPeriod; a pattern line running onto a corner of the hole.
+inline constexpr int kMinSlantPeriod = 24;
+int LinesOnHoleCorners(const Item& item);
+std::vector<std::string> TextureReadingProblems(const Item& item);
 
 // Texture items: the wrong patches that show the answer's own pattern moved by a translation
 // under which the pattern repeats (phase only), and for each its shift as a share of the period

@@ -467,8 +467,10 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         const double side =
             (y - Get(p, "by", 0)) - Get(p, "slope", 5) / 10.0 * (x - Get(p, "bx", 0));
         const int phase = Get(p, "phase", 0);
-        return (side < 0) != (Get(p, "sides", 0) != 0) ? FloorMod(x + y + phase, P) < T
-                                                       : FloorMod(x - y - phase, P) < T;
+        const bool first = (side < 0) != (Get(p, "sides", 0) != 0);
+        if (Get(p, "hv", 0))  // horizontal stripes on one side, vertical on the other
+            return first ? FloorMod(y + phase, P) < T : FloorMod(x + phase, P) < T;
+        return first ? FloorMod(x + y + phase, P) < T : FloorMod(x - y - phase, P) < T;
     }
     if (k == "mirror") {
         // Chevrons mirrored about x = axis; the bars thicken away from the axis.

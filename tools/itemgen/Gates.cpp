@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <numeric>
 
 #include "Media.h"
@@ -688,9 +689,14 @@ std::vector<std::string> ShadedProblems(const Item& item) {
 }
 
 // How many corners of the hole a pattern line runs onto: ink on the corner itself and all along
-// the bisector of its two sides up to 4.5 px out, where the outline's 3 px stroke ends.
+// some direction away from both its sides, from the corner (or 1 px beside it) to 4.5 px out, past
+// the outline's 3 px stroke. Only patterns of lines in one direction: there a line meeting a
+// corner reads as part of the outline; in a mesh or a field of dots every corner meets the pattern.
 int LinesOnHoleCorners(const Item& item) {
-    if (item.series != Series::Texture)
+    static const std::vector<std::string> oneDirection = {"hstripes", "dstripes", "vspacing",
+                                                          "hthick",   "boundary", "mirror"};
+    if (item.series != Series::Texture ||
+        std::find(oneDirection.begin(), oneDirection.end(), item.layout) == oneDirection.end())
         return 0;
     static const auto tag = TagShape(kHoleW, kHoleH);
     const Attrs& p = item.cells.at(0);
@@ -704,16 +710,24 @@ int LinesOnHoleCorners(const Item& item) {
             return Point{(b.y - a.y) / len, -(b.x - a.x) / len};
         };
         const Point n1 = normal(prev, at), n2 = normal(at, next);
-        const double len = std::hypot(n1.x + n2.x, n1.y + n2.y);
-        const Point out{(n1.x + n2.x) / len, (n1.y + n2.y) / len};
-        bool ink = true;
-        for (double s = 0.0; s <= 4.5 && ink; s += 1.5) {
-            const double x = hx + at.x + out.x * s;
-            const double y = hy + at.y + out.y * s;
-            ink = TextureBlack(item, static_cast<int>(std::floor(x)),
-                               static_cast<int>(std::floor(y)));
+        bool onCorner = false;
+        for (int degrees = 0; degrees < 360 && !onCorner; degrees += 5) {
+            const double a = degrees * std::numbers::pi / 180.0;
+            const Point d{std::cos(a), std::sin(a)};
+            if (d.x * n1.x + d.y * n1.y < 0.2 || d.x * n2.x + d.y * n2.y < 0.2)
+                continue;  // not plainly away from both sides of the corner
+            // A line through the corner, or within 2 px of it: the outline's stroke joins them.
+            for (double t = -1.0; t <= 1.0 && !onCorner; t += 1.0) {
+                bool all = true;
+                for (double s = 0.0; s <= 4.5 && all; s += 1.5) {
+                    all = TextureBlack(item,
+                                       static_cast<int>(std::floor(hx + at.x + d.x * s - d.y * t)),
+                                       static_cast<int>(std::floor(hy + at.y + d.y * s + d.x * t)));
+                }
+                onCorner = all;
+            }
         }
-        touched += ink ? 1 : 0;
+        touched += onCorner ? 1 : 0;
     }
     return touched;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -136,23 +136,18 @@ bool ResultsFolder::EnsureFolder() {
     std::error_code ec;
     if (fs::is_directory(m_folder, ec))
         return true;
-    const bool created = fs::create_directories(m_folder, ec);
-    if (ec || !fs::is_directory(m_folder, ec)) {
+    std::string error;
+    if (!m_files.CreateFolder(m_folder, error)) {
+        Fail(m_folder, error);
+        return false;
+    }
+    if (!fs::is_directory(m_folder, ec)) {
         Fail(m_folder, ec ? ec.message() : "is not a folder");
         return false;
     }
-    if (created) {
-        // Owner-only where the system has such permissions; elsewhere it keeps the folder writable.
-        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (ec) {
-            Fail(m_folder, ec.message());
-            return false;
-        }
-        std::string error;
-        if (m_folder.has_parent_path() && !m_files.SyncFolder(m_folder.parent_path(), error)) {
-            Fail(m_folder.parent_path(), error);
-            return false;
-        }
+    if (m_folder.has_parent_path() && !m_files.SyncFolder(m_folder.parent_path(), error)) {
+        Fail(m_folder.parent_path(), error);
+        return false;
     }
     return true;
 }
@@ -597,8 +592,8 @@ std::vector<MissingSheet> ResultsFolder::MissingSheets() {
     std::string text;
     bool missing = false;
     std::string error;
-    if (!m_onCompleted ||
-        !ReadWholeFile(m_folder / RegisterFileName, text, missing, error) || missing)
+    if (!m_onCompleted || !ReadWholeFile(m_folder / RegisterFileName, text, missing, error) ||
+        missing)
         return missingSheets;
     constexpr std::size_t kReportColumn = 11 + 2 * TaskCount;
     const std::vector<std::vector<std::string>> records = ParseCsv(text, RegisterSeparator);

@@ -14,9 +14,9 @@ namespace {
 // A near miss shows the answer's own pattern moved by part of its period: only the alignment at
 // the hole's border gives it away. It is either a patch of the answer's pattern, neither another
 // variant nor turned nor scaled, from another place of a pattern without a gradient (in a gradient
-// another place is another step of it), or a variant that changes nothing but the phase. Tasks 1-9
-// have none; 10-12 at most one each.
-TEST(ItemBank, NearMissPatchesOnlyInTheLastTextureItemsAndOneAtMost) {
+// another place is another step of it), or a variant that changes nothing but the phase. Blind
+// readers could tell one only by measuring line positions: no texture item has one.
+TEST(ItemBank, NoTextureItemHasANearMissPatch) {
     QFile file(QStringLiteral(HOKC_RES_DIR "/items.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object()[u"items"].toArray();
@@ -41,7 +41,7 @@ TEST(ItemBank, NearMissPatchesOnlyInTheLastTextureItemsAndOneAtMost) {
             if (i != answer && ((plain && !gradient) || (phaseVariant && o[u"tf"].toInt() == 0)))
                 ++near;
         }
-        EXPECT_LE(near, task <= 9 ? 0 : 1);
+        EXPECT_EQ(near, 0);
     }
 }
 
@@ -55,6 +55,14 @@ QString RunItemgen(const QStringList& args, int* exitCode,
     p.waitForFinished(-1);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll());
+}
+
+// What the validator says about one task: its lines up to the next task's.
+QString About(const QString& out, int task) {
+    const QString head = QStringLiteral("task %1 ").arg(task, 2, 10, QLatin1Char('0'));
+    const qsizetype from = out.indexOf(head);
+    const qsizetype to = out.indexOf(QStringLiteral("\ntask "), from + 1);
+    return from < 0 ? QString() : out.mid(from, to < 0 ? -1 : to - from);
 }
 
 QStringList FilesUnder(const QString& root) {
@@ -81,13 +89,7 @@ TEST(ItemBank, TheFirstEditionsReportedProblemsNowFailTheirGates) {
     const QString out =
         RunItemgen({QStringLiteral("validate"), QStringLiteral(HOKC_FIRST_EDITION_DIR)}, &code);
     EXPECT_EQ(code, 1);
-    // What the validator says about one task: its lines up to the next task's.
-    auto about = [&](int task) {
-        const QString head = QStringLiteral("task %1 ").arg(task, 2, 10, QLatin1Char('0'));
-        const qsizetype from = out.indexOf(head);
-        const qsizetype to = out.indexOf(QStringLiteral("\ntask "), from + 1);
-        return from < 0 ? QString() : out.mid(from, to < 0 ? -1 : to - from);
-    };
+    auto about = [&](int task) { return About(out, task); };
     const struct {
         int task;
         const char* problem;
@@ -114,6 +116,73 @@ TEST(ItemBank, TheFirstEditionsReportedProblemsNowFailTheirGates) {
             << about(c.task).toStdString();
     }
     EXPECT_TRUE(out.contains(QStringLiteral("0 of 60 items pass"))) << out.toStdString();
+}
+
+// The second edition's descriptions (data/second-edition/items.json): what its blind readers
+// could settle only by measuring pixels, or could not read at the window's size. (Its 2 px
+// outlines and 3 px clearances were the renderer's, which now draws every description with 3 px
+// strokes and 4 px of white.)
+TEST(ItemBank, TheSecondEditionsReportedProblemsNowFailTheirGates) {
+    int code = 0;
+    const QString out =
+        RunItemgen({QStringLiteral("validate"), QStringLiteral(HOKC_SECOND_EDITION_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const struct {
+        int task;
+        const char* problem;
+    } cases[] = {
+        {10, "from the answer in phase only"},       // half a period out, 9 px
+        {12, "from the answer in phase only"},       //
+        {29, "by size alone, and no rule governs"},  // crosses of 19 against 15 px
+        {41, "by size alone, and no rule governs"},  // squares of 16 against 13 px
+        {37, "dots only"},                           // 8 px dots in outlines
+        {46, "dots on a lattice of only"},           // 15 px apart
+        {53, "the dot lattice moves by"},            // lower in the pentagon
+        {55, "dots on a lattice of only"},           //
+        {42, "a line figure only"},                  // 38 px across in outlines
+        {43, "a line figure only"},                  //
+        {45, "a line figure only"},                  //
+        {51, "a line figure only"},                  //
+        {56, "a line figure only"},                  //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_TRUE(About(out, c.task).contains(QLatin1String(c.problem)))
+            << About(out, c.task).toStdString();
+    }
+}
+
+// The third edition's draft (data/third-edition-draft/items.json), which its first blind round
+// did not pass: what its readers could not read at the window's size, settled only by measuring,
+// or took for the answer, sure, and the shaded analogy that lost its grey levels.
+TEST(ItemBank, TheThirdEditionDraftsReportedProblemsNowFailTheirGates) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_DRAFT_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const struct {
+        int task;
+        const char* problem;
+    } cases[] = {
+        {5, "the lattice mirrored"},                 // which diagonal is denser
+        {6, "runs onto 2 corners of the hole"},      // a line on the cut corner
+        {10, "two slants of hatching only 18 px"},   // the slant unreadable
+        {11, "moves the mirror axis only"},          // where the chevron's point sits
+        {13, "a line figure of 6 lines"},            // a vertical through a crossing, missed
+        {15, "a larger size class drawn 48 px"},     // a small circle as large as the square
+        {24, "a shaded picture of only 3 colours"},  // white and a single grey
+        {26, "at a size none of the cells shows"},   // one size step beyond the grid
+        {27, "at a size none of the cells shows"},   //
+        {28, "at a size none of the cells shows"},   //
+        {45, "4 lines cross at a figure's centre"},  // cells too busy to list their lines
+        {55, "a line figure of 6 lines"},            //
+        {58, "3 lines cross at a figure's centre"},  //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_TRUE(About(out, c.task).contains(QLatin1String(c.problem)))
+            << About(out, c.task).toStdString();
+    }
 }
 
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {

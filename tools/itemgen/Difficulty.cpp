@@ -31,10 +31,13 @@ double RuleLoad(const Rule& r) {
         return 1.0;
     if (r.kind == "distribution3")
         return 1.2;
-    if (r.kind == "add" || r.kind == "sub" || r.kind == "or" || r.kind == "and")
+    // Blind readers found AND and above all XOR of strokes or dots hardest.
+    if (r.kind == "and")
+        return 2.6;
+    if (r.kind == "add" || r.kind == "sub" || r.kind == "or")
         return 1.6;
     if (r.kind == "xor")
-        return 2.2;
+        return 3.4;
     if (r.kind == "irrelevant")
         return 0.6;
     return 0;
@@ -99,8 +102,10 @@ Difficulty PredictDifficulty(const Item& item) {
     d.rules = item.series == Series::Analogy ? 1.2 : 2.2;
     int nonConstant = 0;
     bool nested = false, several = false;
+    bool closing = false;
     for (const Rule& r : item.rules) {
         d.rules += RuleLoad(r);
+        closing = closing || r.kind == "xor" || r.kind == "and";
         if (r.kind != "constant")
             ++nonConstant;
         nested = nested || r.attr == "oshape";
@@ -118,7 +123,11 @@ Difficulty PredictDifficulty(const Item& item) {
         if (r.kind == "constant" || r.kind == "irrelevant")
             continue;
         // Three cells to trace along each line; a column rule runs against the reading order.
-        d.traced += 0.3 + (r.dir == "col" ? 0.4 : 0.0);
+        // Blind readers found an operation down the columns, with the row-wise reading as a lure,
+        // among the hardest. A distribution of three reads the same both ways (a Latin square).
+        const bool against = r.dir == "col" && r.kind != "distribution3";
+        d.traced += 0.3 + (against ? 1.2 : 0.0);
+        closing = closing || against;
         std::vector<int> v;
         for (const Attrs& c : item.cells)
             v.push_back(c.count(r.attr) ? c.at(r.attr) : -1);
@@ -140,6 +149,9 @@ Difficulty PredictDifficulty(const Item& item) {
         }
     }
     d.traps = 0.35 * d.trapCount;
+    // What blind readers found hardest closes the test: XOR, AND and operations down the columns
+    // weigh more than any number of distributions of three, which readers see at a glance.
+    d.rules += closing ? 4.0 : 0.0;
     return d;
 }
 

@@ -1,10 +1,12 @@
 #include "Gates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <numeric>
 
 #include "Media.h"
@@ -292,10 +294,12 @@ std::vector<std::string> PhaseProblems(const Item& item) {
     if (item.series != Series::Texture)
         return problems;
     const auto shifts = PhaseOnlyPatches(item);
-    const int allowed = item.task >= 10 ? 1 : 0;
-    if (static_cast<int>(shifts.size()) > allowed) {
-        problems.push_back(std::to_string(shifts.size()) + " patches differ from the answer in " +
-                           "phase only; at most " + std::to_string(allowed) + " may");
+    // Blind readers told a half-period shift from the answer only by measuring line positions:
+    // no patch may differ in phase alone.
+    if (!shifts.empty()) {
+        problems.push_back(std::to_string(shifts.size()) +
+                           (shifts.size() == 1 ? " patch differs" : " patches differ") +
+                           " from the answer in phase only; none may");
     }
     for (const PhaseShift& s : shifts) {
         if (s.share < 0.4 || s.pixels < 8) {
@@ -375,6 +379,388 @@ std::vector<std::string> FigureProblems(const Item& item, const Figures& f) {
                       f.besideOutline);
         problems.push_back(line);
     }
+    return problems;
+}
+
+namespace {
+
+constexpr double kDisplayScale = 793.0 / 788.0;
+
+double Scale(const Item& item) {
+    return item.grey ? 1.0 : kDisplayScale;
+}
+
+struct Extent {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    bool Empty() const { return x1 < 0; }
+    int Across() const { return Empty() ? 0 : std::max(x1 - x0 + 1, y1 - y0 + 1); }
+    double Cx() const { return (x0 + x1 + 1) / 2.0; }
+    double Cy() const { return (y0 + y1 + 1) / 2.0; }
+    void Add(const Extent& e) {
+        x0 = std::min(x0, e.x0);
+        y0 = std::min(y0, e.y0);
+        x1 = std::max(x1, e.x1);
+        y1 = std::max(y1, e.y1);
+    }
+};
+
+Extent InkExtent(const Item& item, const Raster& r) {
+    Extent e;
+    for (int y = 0; y < r.Height(); ++y) {
+        for (int x = 0; x < r.Width(); ++x) {
+            if (Inked(item, r.At(x, y))) {
+                e.x0 = std::min(e.x0, x);
+                e.x1 = std::max(e.x1, x);
+                e.y0 = std::min(e.y0, y);
+                e.y1 = std::max(e.y1, y);
+            }
+        }
+    }
+    return e;
+}
+
+// The width of a part's strokes: for each pixel of ink the shortest run of ink through it along a
+// row, a column or a diagonal (a diagonal step counting sqrt 2), and of these the median.
+double StrokeWidth(const Item& item, const Raster& r) {
+    const int w = r.Width(), h = r.Height();
+    auto ink = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && Inked(item, r.At(x, y));
+    };
+    static const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    std::vector<double> widths;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!ink(x, y))
+                continue;
+            double least = 1e9;
+            for (const auto& d : dirs) {
+                int run = 1;
+                for (int k = 1; ink(x + k * d[0], y + k * d[1]); ++k)
+                    ++run;
+                for (int k = 1; ink(x - k * d[0], y - k * d[1]); ++k)
+                    ++run;
+                least = std::min(least, run * std::hypot(d[0], d[1]));
+            }
+            widths.push_back(least);
+        }
+    }
+    if (widths.empty())
+        return 99;
+    std::nth_element(widths.begin(),
+                     widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+std::vector<const Attrs*> Drawn(const Item& item) {
+    std::vector<const Attrs*> all;
+    for (const Attrs& a : item.cells)
+        all.push_back(&a);
+    for (const Attrs& a : item.options)
+        all.push_back(&a);
+    return all;
+}
+
+}  // namespace
+
+Readability MeasureReadability(const Item& item) {
+    Readability m;
+    if (item.series == Series::Texture)
+        return m;
+    const double k = Scale(item);
+    std::vector<std::pair<double, double>> firstLattice;
+    for (const Attrs* a : Drawn(item)) {
+        if (a->count("pmask")) {
+            for (const Part& p : CellParts(item, *a)) {
+                if (p.kind == "dot")
+                    m.smallestDot = std::min(m.smallestDot, InkExtent(item, p.pixels).Across() * k);
+            }
+            // Every place of the lattice, to measure its spacing and where it sits in this frame.
+            Attrs full = *a;
+            full["pmask"] = 511;
+            std::vector<std::pair<double, double>> places;
+            for (const Part& p : CellParts(item, full)) {
+                if (p.kind == "dot") {
+                    const Extent e = InkExtent(item, p.pixels);
+                    places.push_back({e.Cx(), e.Cy()});
+                }
+            }
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                for (std::size_t j = i + 1; j < places.size(); ++j) {
+                    m.finestLattice =
+                        std::min(m.finestLattice, std::hypot(places[i].first - places[j].first,
+                                                             places[i].second - places[j].second) *
+                                                      k);
+                }
+            }
+            if (firstLattice.empty()) {
+                firstLattice = places;
+            } else {
+                for (std::size_t i = 0; i < std::min(places.size(), firstLattice.size()); ++i) {
+                    m.latticeShift = std::max(
+                        m.latticeShift, std::hypot(places[i].first - firstLattice[i].first,
+                                                   places[i].second - firstLattice[i].second) *
+                                            k);
+                }
+            }
+        }
+        if (a->count("lmask")) {
+            Attrs full = *a;
+            full["lmask"] = 255;
+            for (const Part& p : CellParts(item, full)) {
+                if (p.kind == "lines")
+                    m.smallestFigure =
+                        std::min(m.smallestFigure, InkExtent(item, p.pixels).Across() * k);
+            }
+        }
+        // Strokes: outlines, line figures and the outlines of objects, their fills left out.
+        Attrs unfilled = *a;
+        if (unfilled.count("fill"))
+            unfilled["fill"] = 0;
+        for (const Part& p : CellParts(item, unfilled)) {
+            if (p.kind != "dot")
+                m.thinnestStroke = std::min(m.thinnestStroke, StrokeWidth(item, p.pixels) * k);
+        }
+    }
+    return m;
+}
+
+std::vector<std::string> ReadabilityProblems(const Item& item) {
+    std::vector<std::string> problems;
+    const Readability m = MeasureReadability(item);
+    char line[160];
+    if (m.smallestDot < kMinDot) {
+        std::snprintf(line, sizeof line, "dots only %.1f px across (at least %.0f)", m.smallestDot,
+                      kMinDot);
+        problems.push_back(line);
+    }
+    if (m.finestLattice < kMinLattice) {
+        std::snprintf(line, sizeof line, "dots on a lattice of only %.1f px (at least %.0f)",
+                      m.finestLattice, kMinLattice);
+        problems.push_back(line);
+    }
+    if (m.latticeShift > 0.5) {
+        std::snprintf(line, sizeof line,
+                      "the dot lattice moves by %.1f px from one frame shape to another",
+                      m.latticeShift);
+        problems.push_back(line);
+    }
+    if (m.thinnestStroke < kMinStrokeSeen) {
+        std::snprintf(line, sizeof line, "strokes only %.1f px wide (at least %.0f)",
+                      m.thinnestStroke, kMinStroke);
+        problems.push_back(line);
+    }
+    if (m.smallestFigure < kMinLineFigure) {
+        std::snprintf(line, sizeof line, "a line figure only %.0f px across (at least %.0f)",
+                      m.smallestFigure, kMinLineFigure);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> SizeOnlyProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series == Series::Texture)
+        return problems;
+    bool governed = false;
+    for (const Rule& r : item.rules)
+        governed = governed || (r.attr == "size" && r.kind != "irrelevant");
+    // How large the objects of an option are drawn, at display size.
+    auto across = [&](const Attrs& a) {
+        Extent e;
+        for (const Part& p : CellParts(item, a)) {
+            if (p.kind == "object")
+                e.Add(InkExtent(item, p.pixels));
+        }
+        return e.Across() * Scale(item);
+    };
+    const Attrs& answer = item.options.at(static_cast<std::size_t>(item.answer - 1));
+    const double answerAcross = across(answer);
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        const Attrs& o = item.options[i];
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        bool sizeOnly =
+            o.count("size") && answer.count("size") && o.at("size") != answer.at("size");
+        for (const auto& [name, value] : o) {
+            if (name != "size" && (!answer.count(name) || answer.at(name) != value))
+                sizeOnly = false;
+        }
+        if (!sizeOnly)
+            continue;
+        char line[200];
+        if (!governed) {
+            std::snprintf(line, sizeof line,
+                          "option %zu differs from the answer by size alone, and no rule governs "
+                          "size",
+                          i + 1);
+            problems.push_back(line);
+            continue;
+        }
+        const int size = o.at("size");
+        if (std::none_of(item.cells.begin(), item.cells.end(),
+                         [&](const Attrs& c) { return c.count("size") && c.at("size") == size; })) {
+            std::snprintf(line, sizeof line,
+                          "option %zu differs from the answer by size alone, at a size none of "
+                          "the cells shows",
+                          i + 1);
+            problems.push_back(line);
+        }
+        const double a = across(o);
+        const double small = std::min(a, answerAcross), big = std::max(a, answerAcross);
+        if (big - small < kMinSizePixels || (big - small) / small < kMinSizeStep - 1e-9) {
+            std::snprintf(line, sizeof line,
+                          "option %zu differs from the answer by size alone, %.0f px against "
+                          "%.0f (at least %.0f%% and %.0f px)",
+                          i + 1, a, answerAcross, 100 * kMinSizeStep, kMinSizePixels);
+            problems.push_back(line);
+        }
+    }
+    // One object per cell: every larger size class is drawn plainly larger, whatever the shapes.
+    if (item.layout == "object") {
+        std::vector<std::pair<int, double>> drawn;
+        for (const Attrs* a : Drawn(item)) {
+            if (a->count("size") && a->count("shape"))
+                drawn.push_back({a->at("size"), across(*a)});
+        }
+        double worst = 1e9, smallPx = 0, bigPx = 0;
+        for (const auto& [sa, pa] : drawn) {
+            for (const auto& [sb, pb] : drawn) {
+                if (sb > sa && pb / pa < worst) {
+                    worst = pb / pa;
+                    smallPx = pa;
+                    bigPx = pb;
+                }
+            }
+        }
+        if (worst < 1.0 + kMinClassStep) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "a larger size class drawn %.0f px against %.0f px of a smaller one "
+                          "(at least %.0f%% larger, whatever the shapes)",
+                          bigPx, smallPx, 100 * kMinClassStep);
+            problems.push_back(line);
+        }
+    }
+    return problems;
+}
+
+std::vector<std::string> LineFigureProblems(const Item& item) {
+    std::vector<std::string> problems;
+    int most = 0, mostCentre = 0;
+    for (const Attrs* a : Drawn(item)) {
+        if (!a->count("lmask"))
+            continue;
+        const int m = a->at("lmask");
+        most = std::max(most, std::popcount(static_cast<unsigned>(m)));
+        mostCentre = std::max(mostCentre, std::popcount(static_cast<unsigned>(m & 0xF0)));
+    }
+    char line[160];
+    if (most > kMaxLines) {
+        std::snprintf(line, sizeof line, "a line figure of %d lines (at most %d)", most, kMaxLines);
+        problems.push_back(line);
+    }
+    if (mostCentre > kMaxCentreLines) {
+        std::snprintf(line, sizeof line, "%d lines cross at a figure's centre (at most %d)",
+                      mostCentre, kMaxCentreLines);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> ShadedProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (!item.grey)
+        return problems;
+    const Raster r = RenderItem(item);
+    std::vector<bool> seen(256, false);
+    int colours = 0;
+    for (int y = 0; y < r.Height(); ++y) {
+        for (int x = 0; x < r.Width(); ++x) {
+            const std::uint8_t v = r.At(x, y);
+            colours += seen[v] ? 0 : 1;
+            seen[v] = true;
+        }
+    }
+    if (colours < kMinShadedColours) {
+        problems.push_back("a shaded picture of only " + std::to_string(colours) +
+                           " colours (at least " + std::to_string(kMinShadedColours) + ")");
+    }
+    return problems;
+}
+
+// How many corners of the hole a pattern line runs onto: ink on the corner itself and all along
+// some direction away from both its sides, from the corner (or 1 px beside it) to 4.5 px out, past
+// the outline's 3 px stroke. Only patterns of lines in one direction: there a line meeting a
+// corner reads as part of the outline; in a mesh or a field of dots every corner meets the pattern.
+int LinesOnHoleCorners(const Item& item) {
+    static const std::vector<std::string> oneDirection = {"hstripes", "dstripes", "vspacing",
+                                                          "hthick",   "boundary", "mirror"};
+    if (item.series != Series::Texture ||
+        std::find(oneDirection.begin(), oneDirection.end(), item.layout) == oneDirection.end())
+        return 0;
+    static const auto tag = TagShape(kHoleW, kHoleH);
+    const Attrs& p = item.cells.at(0);
+    const int hx = p.at("hx"), hy = p.at("hy");
+    int touched = 0;
+    const std::size_t n = tag.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point prev = tag[(i + n - 1) % n], at = tag[i], next = tag[(i + 1) % n];
+        auto normal = [](Point a, Point b) {
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            return Point{(b.y - a.y) / len, -(b.x - a.x) / len};
+        };
+        const Point n1 = normal(prev, at), n2 = normal(at, next);
+        bool onCorner = false;
+        for (int degrees = 0; degrees < 360 && !onCorner; degrees += 5) {
+            const double a = degrees * std::numbers::pi / 180.0;
+            const Point d{std::cos(a), std::sin(a)};
+            if (d.x * n1.x + d.y * n1.y < 0.2 || d.x * n2.x + d.y * n2.y < 0.2)
+                continue;  // not plainly away from both sides of the corner
+            // A line through the corner, or within 2 px of it: the outline's stroke joins them.
+            for (double t = -1.0; t <= 1.0 && !onCorner; t += 1.0) {
+                bool all = true;
+                for (double s = 0.0; s <= 4.5 && all; s += 1.5) {
+                    all = TextureBlack(item,
+                                       static_cast<int>(std::floor(hx + at.x + d.x * s - d.y * t)),
+                                       static_cast<int>(std::floor(hy + at.y + d.y * s + d.x * t)));
+                }
+                onCorner = all;
+            }
+        }
+        touched += onCorner ? 1 : 0;
+    }
+    return touched;
+}
+
+std::vector<std::string> TextureReadingProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series != Series::Texture)
+        return problems;
+    const Attrs& p = item.cells.at(0);
+    auto get = [](const Attrs& a, const char* name) { return a.count(name) ? a.at(name) : 0; };
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        const int v = get(item.options[i], "var");
+        if (v <= 0 || static_cast<std::size_t>(v) >= item.cells.size())
+            continue;
+        const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
+        if (get(variant, "moveaxis") && variant.size() == 1)
+            problems.push_back("patch " + std::to_string(i + 1) +
+                               " moves the mirror axis only (where the point sits)");
+        if (item.layout == "lattice" && get(variant, "flip") && !get(variant, "fam") &&
+            !get(variant, "one"))
+            problems.push_back("patch " + std::to_string(i + 1) +
+                               " is the lattice mirrored: its diagonals differ only in spacing");
+    }
+    if (item.layout == "boundary" && !get(p, "hv") && get(p, "period") < kMinSlantPeriod) {
+        problems.push_back("a boundary between two slants of hatching only " +
+                           std::to_string(get(p, "period")) + " px apart (at least " +
+                           std::to_string(kMinSlantPeriod) + ")");
+    }
+    if (const int corners = LinesOnHoleCorners(item); corners > 0)
+        problems.push_back("a pattern line runs onto " + std::to_string(corners) +
+                           (corners == 1 ? " corner" : " corners") + " of the hole");
     return problems;
 }
 

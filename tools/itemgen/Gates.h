@@ -22,8 +22,8 @@ struct Figures {
     int besideOutline = 0;
 };
 
-// The clearance every part keeps, in pixels.
-inline constexpr double kMinClearance = 3.0;
+// The clearance every part keeps from its cell border and from every other part, in pixels.
+inline constexpr double kMinClearance = 4.0;
 // Hatching needs room to read as hatching.
 inline constexpr int kMinHatched = 24;
 // A wrong option must differ from the answer at display size (5 x 5 blur of the picture
@@ -47,6 +47,55 @@ int BesideHole(const Item& item);
 int BesidePatchOutline(const Item& item, const Attrs& option);
 // The problems the figures show (empty when the item passes).
 std::vector<std::string> FigureProblems(const Item& item, const Figures& f);
+
+// Parts readable at the size the window shows them (grid items): dots at least kMinDot across on
+// a lattice of at least kMinLattice, the same lattice whatever frame holds it; strokes at least
+// kMinStroke wide; line figures at least kMinLineFigure across.
+inline constexpr double kMinDot = 9.0;
+inline constexpr double kMinLattice = 24.0;
+inline constexpr double kMinStroke = 3.0;
+inline constexpr double kMinLineFigure = 60.0;
+// A slanted stroke kMinStroke wide measures 2.8 px across its pixels (two diagonal steps); a
+// level 2 px stroke measures 2.
+inline constexpr double kMinStrokeSeen = 2.75;
+struct Readability {
+    double smallestDot = 99;      // across, at display size
+    double finestLattice = 99;    // dot spacing, at display size
+    double latticeShift = 0;      // largest move of a dot place between frame shapes
+    double thinnestStroke = 99;   // the thinnest part's stroke width, at display size
+    double smallestFigure = 999;  // line figures, across at display size
+};
+Readability MeasureReadability(const Item& item);
+std::vector<std::string> ReadabilityProblems(const Item& item);
+
+// A wrong option that differs from the answer by size alone is refused unless a rule of the item
+// governs size and the step is at least kMinSizeStep and kMinSizePixels at display size.
+inline constexpr double kMinSizeStep = 0.25;
+inline constexpr double kMinSizePixels = 10.0;
+// Also refused: a size-only wrong option at a size none of the visible cells shows (one step
+// beyond the grid, which blind readers took for the answer, sure), and, one object per cell, a
+// larger size class drawn less than kMinClassStep larger than a smaller one whatever the shapes
+// (a square drawn smaller than a circle of its size class made two options defensible).
+inline constexpr double kMinClassStep = 0.15;
+std::vector<std::string> SizeOnlyProblems(const Item& item);
+
+// Line figures a reader can list at a glance: at most kMaxLines lines, at most kMaxCentreLines
+// of them through the figure's centre (the middle lines and the diagonals all cross there).
+inline constexpr int kMaxLines = 4;
+inline constexpr int kMaxCentreLines = 2;
+std::vector<std::string> LineFigureProblems(const Item& item);
+
+// A shaded picture shows at least kMinShadedColours colours (white, black and two greys).
+inline constexpr int kMinShadedColours = 4;
+std::vector<std::string> ShadedProblems(const Item& item);
+
+// Texture items: what blind readers could not name at the window's size. A patch that only moves
+// a mirror axis (where a chevron's point sits); a mirrored lattice whose two diagonals differ only
+// in spacing (told apart only by counting crossings); a boundary between two slants of hatching
+// finer than kMinSlantPeriod; a pattern line running onto a corner of the hole.
+inline constexpr int kMinSlantPeriod = 24;
+int LinesOnHoleCorners(const Item& item);
+std::vector<std::string> TextureReadingProblems(const Item& item);
 
 // Texture items: the wrong patches that show the answer's own pattern moved by a translation
 // under which the pattern repeats (phase only), and for each its shift as a share of the period

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,11 +69,17 @@ std::vector<int> Pick(Rng& rng, std::vector<int> pool, int n) {
     return pool;
 }
 
+// A line figure a reader lists at a glance: few lines, at most two through its centre.
+bool Legible(const std::string& attr, int m) {
+    return attr != "lmask" || (std::popcount(static_cast<unsigned>(m)) <= kMaxLines &&
+                               std::popcount(static_cast<unsigned>(m & 0xF0)) <= kMaxCentreLines);
+}
+
 bool Allowed(const std::string& attr, int v) {
     if (!InDomain(attr, v))
         return false;
     if (TypeOf(attr) == AttrType::Set)
-        return true;
+        return Legible(attr, v);
     const auto pool = Pool(attr);
     return std::find(pool.begin(), pool.end(), v) != pool.end() || attr == "pos" ||
            attr == "angle" || attr == "mirror";
@@ -156,15 +163,16 @@ Values Grid3(const Rule& rule, Rng& rng, int& lastShift) {
                     y = RandomMask(rng, bits, 1, 3);
                     z = x | y;
                 } else if (rule.kind == "and") {
-                    x = RandomMask(rng, bits, 3, 5);
-                    y = RandomMask(rng, bits, 3, 5);
+                    x = RandomMask(rng, bits, 3, a == "lmask" ? 4 : 5);
+                    y = RandomMask(rng, bits, 3, a == "lmask" ? 4 : 5);
                     z = x & y;
                 } else {
                     x = RandomMask(rng, bits, 2, 4);
                     y = RandomMask(rng, bits, 2, 4);
                     z = x ^ y;
                 }
-            } while (z == 0 || x == y || z == x || z == y);
+            } while (z == 0 || x == y || z == x || z == y || !Legible(a, x) || !Legible(a, y) ||
+                     !Legible(a, z));
             set(r, 0, x);
             set(r, 1, y);
             set(r, 2, z);
@@ -197,7 +205,7 @@ Values Grid2(const Rule& rule, Rng& rng) {
             std::vector<int> bases;
             const int hi = a == "count" ? 6 : MaxValue(a);
             for (int b = MinValue(a); b <= hi; ++b) {
-                if (b + d >= MinValue(a) && b + d <= hi)
+                if (b + d >= MinValue(a) && b + d <= hi && Allowed(a, b) && Allowed(a, b + d))
                     bases.push_back(b);
             }
             // The same start in both rows: the attribute changes along the row only.
@@ -213,11 +221,11 @@ Values Grid2(const Rule& rule, Rng& rng) {
                 x = RandomMask(rng, 8, 1, 2) & ~base;
                 y = RandomMask(rng, 8, 1, 2) & ~base & ~x;
             } else {
-                base = RandomMask(rng, 8, 5, 6);
+                base = RandomMask(rng, 8, 3, 4);
                 x = RandomMask(rng, 8, 1, 2) & base;
                 y = RandomMask(rng, 8, 1, 2) & base & ~x;
             }
-        } while (x == 0 || y == 0);
+        } while (x == 0 || y == 0 || !Legible(a, base) || !Legible(a, base | x | y));
         if (rule.kind == "add") {
             v = {base, base | x, base | y, base | x | y};
         } else {
@@ -280,17 +288,22 @@ std::vector<int> WrongValues(const std::string& attr, const Rule* rule, const Va
             return std::abs(p - correct) < std::abs(q - correct);
         });
     }
+    // A size one step beyond those the cells show was taken for the answer by every reader:
+    // a wrong size is one of the sizes shown.
+    const bool shownOnly = attr == "size" && rule && rule->kind != "irrelevant";
+    auto usable = [&](int v) {
+        return v != correct && Allowed(attr, v) &&
+               (!shownOnly || std::find(g.begin(), g.end() - 1, v) != g.end() - 1);
+    };
     std::vector<int> out;
     for (int v : c) {
-        if (v != correct && Allowed(attr, v) && std::find(out.begin(), out.end(), v) == out.end()) {
+        if (usable(v) && std::find(out.begin(), out.end(), v) == out.end())
             out.push_back(v);
-        }
     }
     const std::size_t modelled = out.size();
     for (int v : extra) {
-        if (v != correct && Allowed(attr, v) && std::find(out.begin(), out.end(), v) == out.end()) {
+        if (usable(v) && std::find(out.begin(), out.end(), v) == out.end())
             out.push_back(v);
-        }
     }
     (void)modelled;
     return out;
@@ -385,8 +398,12 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
         if (r.kind != "irrelevant")
             ruleAttrs.push_back(r.attr);
     }
-    for (const auto& [attr, v] : design.fixed)
-        fixedAttrs.push_back(attr);
+    // A size no rule governs never varies among the options: size alone is told apart by eye
+    // only with a ruler.
+    for (const auto& [attr, v] : design.fixed) {
+        if (attr != "size")
+            fixedAttrs.push_back(attr);
+    }
     rng.Shuffle(ruleAttrs);
     rng.Shuffle(fixedAttrs);
     const int optionCount = grid == 2 ? 6 : 8;
@@ -571,6 +588,8 @@ bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pi
         item.rules = design.rules;
         item.cells = {p};
         item.cells.insert(item.cells.end(), design.variants.begin(), design.variants.end());
+        if (pixels && LinesOnHoleCorners(item) > 0)
+            continue;
         std::vector<Attrs> options;
         for (const Attrs& a : design.levelsA) {
             for (const Attrs& b : design.levelsB)
@@ -634,6 +653,9 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
     small = small || s.fixed.count("count") || s.fixed.count("pos");
     if (grey || series == Series::Analogy || (!sizeVaries && !small))
         s.pools["fill"] = {0, 1, 2, 3};
+    // A shaded analogy shows two grey levels, not white against one grey.
+    if (grey && series == Series::Analogy)
+        s.pools["fill"] = {1, 2, 3};
     if (std::string(layout) == "nested") {
         s.pools["count"] = {1, 2, 3, 4};  // what fits inside an outline
         s.pools["shape"] = {0, 2, 3, 4, 6};
@@ -641,8 +663,20 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
     bool placed = s.fixed.count("pos") > 0;
     for (const Rule& r : s.rules)
         placed = placed || r.attr == "pos";
-    if (placed)
-        s.pools["shape"] = {1, 2, 3, 6};  // small objects: shapes that stay unlike when small
+    // Small objects (counted, placed, or counted inside an outline) take the shapes that stay
+    // unlike when small: a 16 px circle and pentagon look alike.
+    bool counted = s.fixed.count("count") > 0;
+    for (const Rule& r : s.rules)
+        counted = counted || r.attr == "count";
+    if (placed || counted)
+        s.pools["shape"] = {1, 2, 3, 6};
+    // A size rule of a matrix keeps to the four largest sizes: the smallest step is under
+    // 10 px at the window's size.
+    bool sizeRule = false;
+    for (const Rule& r : s.rules)
+        sizeRule = sizeRule || (r.attr == "size" && r.kind != "irrelevant");
+    if (sizeRule && series == Series::Matrix)
+        s.pools["size"] = {1, 2, 3, 4};
     return s;
 }
 
@@ -682,9 +716,11 @@ std::vector<Design> BankDesigns() {
         Texture("grid", {{"period", 16}, {"py", 21}, {"thick", 3}}, {{"dirs", 2}},
                 combos({{"nov", 1}}, {{"tx", 6}}, {{"ty", 7}}), {same, var(1), var(2)},
                 {same, var(3)}),
+        // Not mirrored: its mirror image differs only in which diagonal is denser, which readers
+        // could tell only by counting crossings.
         Texture("lattice", {{"period", 24}, {"p2", 14}, {"thick", 3}}, {{"dirs", 2}, {"diag", 1}},
-                combos({{"one", 1}}, {{"fam", kGrid}, {"period", 20}, {"py", 20}}, {{"flip", 1}}),
-                {same, var(1), var(2)}, {same, var(3)}),
+                {{{"one", 1}}, {{"fam", kGrid}, {"period", 20}, {"py", 20}}},
+                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
         Texture("bricks", {{"period", 14}, {"thick", 3}}, {{"dirs", 2}, {"offsetrows", 1}},
                 combos({{"aligned", 1}}, {{"swap", 1}}, {{"blen", 4}}), {same, var(1), var(2)},
                 {same, var(3)}),
@@ -701,139 +737,180 @@ std::vector<Design> BankDesigns() {
         Texture("twograd", {{"period", 24}, {"grow", 4}, {"radius", 3}, {"radius2", 10}},
                 {{"dirs", 2}, {"gradients", 2}}, {}, {same, {{"dx", -240}}, {{"dy", -100}}},
                 {same, {{"tf", 4}}}),
-        Texture("boundary", {{"period", 18}, {"thick", 5}, {"slope", 6}},
-                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}},
-                combos({{"sides", 1}}, {{"slope", -6}}, {{"phase", 9}}), {same, var(1), var(2)},
-                {same, var(3)}),
+        // Horizontal against vertical stripes: the slant of fine hatching could not be read.
+        Texture("boundary", {{"period", 22}, {"thick", 6}, {"slope", 6}, {"hv", 1}},
+                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}}, {{{"sides", 1}}, {{"slope", -6}}},
+                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
         Texture("mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
                 {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}},
-                combos({{"nomirror", 1}}, {{"moveaxis", 27}}, {{"phase", 9}}),
-                {same, var(1), var(2)}, {same, var(3)}),
+                {{{"nomirror", 1}}, {{"fam", kHStripes}, {"period", 18}, {"thick", 5}}},
+                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
     };
+    // The analogies ask for two changes at once from the start (one change along the row was
+    // felt easier than the textures); turns, mirrors and figure addition come later.
     std::vector<Design> analogies = {
-        Grid(A, "object", {R("size", "change", "row", -2), R("shape", "constant", "row", 1)},
-             {{"fill", 0}}),
-        Grid(A, "object", {R("fill", "change", "row", 3), R("shape", "constant", "row", 1)},
-             {{"size", 3}}),
-        Grid(A, "object", {R("shape", "change", "row"), R("fill", "constant", "row", 1)},
-             {{"size", 3}}),
-        Grid(A, "object", {R("size", "change", "row", -2), R("fill", "change", "col", 2)},
+        Grid(A, "object", {R("size", "change", "row", -2), R("fill", "change", "col", 3)},
              {{"shape", -1}}),
+        Grid(A, "object", {R("shape", "change", "row"), R("fill", "change", "col", 2)},
+             {{"size", 3}}),
         Grid(A, "object", {R("shape", "change", "row"), R("size", "change", "col", -2)},
              {{"fill", -1}}),
+        Grid(A, "group", {R("count", "change", "row", 2), R("fill", "change", "col", 3)},
+             {{"shape", -1}, {"size", 4}}),
         Grid(A, "group", {R("count", "change", "row", 2), R("shape", "change", "col")},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(A, "object", {R("angle", "change", "row", 2), R("fill", "change", "col", 3)},
              {{"shape", 8}, {"size", 4}}),
-        Grid(A, "object", {R("mirror", "change", "row"), R("size", "change", "col", -2)},
-             {{"shape", 8}, {"fill", 2}}),
+        // (Size changed here too, but a wrong size must be one the cells show, and a mirror
+        // has no third value: the six options need three of one and two of the other.)
+        Grid(A, "object", {R("mirror", "change", "row"), R("fill", "change", "col", 3)},
+             {{"shape", 8}, {"size", 4}}),
         Grid(A, "object",
              {R("angle", "change", "row", 2), R("size", "change", "col", -2),
               R("fill", "constant", "row", 1)},
              {{"shape", 7}}),
+        Grid(A, "object",
+             {R("shape", "change", "row"), R("size", "change", "col", -2),
+              R("fill", "change", "row", 3)},
+             {}),
         Grid(A, "lines", {R("lmask", "add", "row")}, {}),
         Grid(A, "lines", {R("lmask", "sub", "row")}, {}),
-        Grid(A, "group",
-             {R("count", "change", "row", 2), R("fill", "change", "col", 2),
-              R("shape", "change", "row")},
-             {{"size", 3}}, true),
+        // Shaded: a light grey turning dark along the row (neighbouring grey levels differ too
+        // little on a shape of this size), a quarter turn along it, a size down the column.
+        Grid(A, "object",
+             {R("angle", "change", "row", 2), R("size", "change", "col", -2),
+              R("fill", "change", "row", 2)},
+             {{"shape", 8}}, true),
     };
+    // One object per cell, two rules each (one rule alone was felt easier than the analogies);
+    // the shaded one, which opens the series, the easiest.
     std::vector<Design> matrices1 = {
-        Grid(M, "object", {R("fill", "progression", "row", 1)}, {{"shape", -1}, {"size", 3}}, true),
-        Grid(M, "object", {R("size", "progression", "row", 1)}, {{"shape", -1}, {"fill", 0}}),
-        Grid(M, "object", {R("shape", "distribution3")}, {{"size", 3}, {"fill", -1}}),
-        Grid(M, "group", {R("count", "progression", "row", 1)},
-             {{"shape", -1}, {"fill", 3}, {"size", 3}}),
-        Grid(M, "object", {R("size", "progression", "row", -1), R("shape", "constant", "row", 1)},
-             {{"fill", 2}}),
-        Grid(M, "object", {R("shape", "distribution3"), R("size", "progression", "row", 1)},
-             {{"fill", -1}}),
-        Grid(M, "object", {R("fill", "distribution3"), R("size", "progression", "row", -1)},
-             {{"shape", -1}}),
+        Grid(M, "object", {R("fill", "progression", "row", 1), R("shape", "constant", "row", 1)},
+             {{"size", 3}}, true),
+        // A size progression takes two further rules: a wrong size must be one the cells show,
+        // and with one other rule every option of a shown size and one other change would copy
+        // a cell.
+        Grid(M, "object",
+             {R("size", "progression", "row", 1), R("fill", "distribution3"),
+              R("shape", "distribution3")},
+             {}),
+        Grid(M, "object",
+             {R("size", "progression", "row", -1), R("shape", "constant", "row", 1),
+              R("fill", "distribution3")},
+             {}),
+        Grid(M, "object",
+             {R("shape", "distribution3"), R("size", "progression", "row", 1),
+              R("fill", "constant", "row", 1)},
+             {}),
+        Grid(M, "object",
+             {R("fill", "distribution3"), R("size", "progression", "row", -1),
+              R("shape", "distribution3")},
+             {}),
         Grid(M, "group", {R("count", "progression", "row", 1), R("shape", "distribution3")},
-             {{"fill", 3}, {"size", 3}}),
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "object", {R("shape", "distribution3"), R("fill", "distribution3")}, {{"size", 3}}),
         Grid(M, "group", {R("count", "progression", "row", 2), R("fill", "distribution3")},
-             {{"shape", -1}, {"size", 3}}),
+             {{"shape", -1}, {"size", 4}}),
         Grid(M, "object", {R("size", "distribution3"), R("shape", "distribution3", "col")},
              {{"fill", -1}}),
         Grid(M, "object", {R("fill", "progression", "col", 1), R("shape", "distribution3")},
              {{"size", 3}}),
+        Grid(M, "group", {R("count", "progression", "col", 1), R("shape", "distribution3")},
+             {{"fill", 3}, {"size", 4}}),
+        Grid(M, "object",
+             {R("size", "progression", "col", 1), R("fill", "distribution3"),
+              R("shape", "distribution3")},
+             {}),
     };
+    // Several objects: sums, line and dot figures alone in their cells (large enough to read),
+    // a moving object; AND and the column rules last.
     std::vector<Design> matrices2 = {
         Grid(M, "group", {R("count", "add"), R("shape", "constant", "row", 1)},
-             {{"fill", 3}, {"size", 3}}),
-        Grid(M, "nested", {R("lmask", "or"), R("oshape", "constant", "row", 1)}, {}),
-        Grid(M, "nested", {R("lmask", "and"), R("oshape", "distribution3")}, {}),
+             {{"fill", 3}, {"size", 4}}),
+        Grid(M, "lines", {R("lmask", "or")}, {}),
+        Grid(M, "dots", {R("pmask", "or")}, {}),
         Grid(M, "object", {R("pos", "progression", "row", 1), R("shape", "distribution3")},
              {{"fill", 3}, {"size", 4}}),
         Grid(M, "group", {R("count", "sub"), R("fill", "distribution3")},
-             {{"shape", -1}, {"size", 3}}),
-        Grid(M, "nested", {R("lmask", "or", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "nested", {R("pmask", "or"), R("oshape", "constant", "row", 1)}, {}),
+             {{"shape", -1}, {"size", 4}}),
+        Grid(M, "group",
+             {R("count", "add"), R("shape", "distribution3"), R("fill", "constant", "row", 1)},
+             {{"size", 4}}),
+        Grid(M, "lines", {R("lmask", "and")}, {}),
+        Grid(M, "lines", {R("lmask", "or", "col")}, {}),
+        Grid(M, "dots", {R("pmask", "or", "col")}, {}),
         Grid(M, "group",
              {R("count", "add", "col"), R("shape", "distribution3"),
               R("fill", "constant", "row", 1)},
-             {{"size", 3}}),
+             {{"size", 4}}),
         Grid(M, "object",
              {R("pos", "progression", "col", 1), R("shape", "distribution3"),
               R("fill", "distribution3", "col")},
              {{"size", 4}}),
-        Grid(M, "nested", {R("lmask", "and", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "nested", {R("pmask", "or", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "group",
-             {R("count", "add"), R("shape", "distribution3", "col"), R("fill", "distribution3")},
-             {{"size", 3}}),
+        Grid(M, "dots", {R("pmask", "and")}, {}),
     };
+    // An outline and what it holds, then XOR and the column rules to close the test.
     std::vector<Design> matrices3 = {
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "constant", "row", 1)},
              {{"size", 4}}),
         Grid(M, "nested",
-             {R("oshape", "distribution3"), R("count", "progression", "col", 1),
+             {R("oshape", "distribution3"), R("count", "progression", "row", 1),
               R("shape", "constant", "col", 1)},
              {{"fill", 3}, {"size", 4}}),
-        Grid(M, "nested", {R("pmask", "xor"), R("oshape", "distribution3", "col")}, {}),
-        Grid(M, "nested", {R("lmask", "xor"), R("oshape", "distribution3")}, {}),
         Grid(M, "nested",
-             {R("oshape", "distribution3", "col"), R("shape", "distribution3"),
+             {R("oshape", "distribution3"), R("shape", "distribution3"),
               R("fill", "progression", "row", 1)},
              {{"size", 4}}),
         Grid(M, "nested",
              {R("oshape", "constant", "row", 1), R("shape", "distribution3"),
-              R("count", "progression", "col", 1), R("fill", "irrelevant")},
+              R("count", "progression", "row", 1), R("fill", "irrelevant")},
              {{"size", 4}}),
-        Grid(M, "nested", {R("pmask", "xor", "col"), R("oshape", "distribution3")}, {}),
-        Grid(M, "nested", {R("lmask", "xor", "col"), R("oshape", "distribution3")}, {}),
+        Grid(M, "nested",
+             {R("oshape", "distribution3"), R("count", "add"), R("shape", "distribution3"),
+              R("fill", "irrelevant")},
+             {{"size", 4}}),
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "distribution3", "col"), R("size", "irrelevant")},
              {}),
-        Grid(M, "nested",
-             {R("oshape", "distribution3", "col"), R("count", "add"), R("shape", "distribution3"),
-              R("fill", "irrelevant")},
-             {{"size", 4}}),
+        Grid(M, "lines", {R("lmask", "xor")}, {}),
+        Grid(M, "dots", {R("pmask", "xor")}, {}),
+        Grid(M, "lines", {R("lmask", "and", "col")}, {}),
+        Grid(M, "dots", {R("pmask", "xor", "col")}, {}),
+        Grid(M, "lines", {R("lmask", "xor", "col")}, {}),
         Grid(M, "nested",
              {R("oshape", "distribution3", "col"), R("shape", "distribution3"),
-              R("fill", "distribution3", "col"), R("count", "progression", "row", 1)},
+              R("fill", "distribution3", "col"), R("count", "progression", "col", 1)},
              {{"size", 4}}),
-        Grid(M, "nested",
-             {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
-              R("fill", "distribution3"), R("size", "irrelevant")},
-             {}),
     };
     // Where each design's seed search starts: the seeds an earlier run found, so that the bank
     // is made again in seconds (a design whose gates change simply searches on from there).
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
-        9481,  9611,  9742,  9873,  10006, 10140, 10267, 10397, 10531, 10659, 10791, 10921,
-        11052, 11183, 11314, 11448, 11582, 11707, 11838, 11969, 12100, 12231, 12362, 12493,
-        12624, 12756, 12886, 13018, 13148, 13279, 13420, 13541, 13674, 13804, 13934, 14066,
-        14227, 14328, 14462, 14589, 14756, 14852, 14983, 15113, 15258, 15377, 15513, 15640};
+        9483,  9611,  9747,  9877,  10006, 10140, 10272, 10400, 10532, 10683, 10800, 10927,
+        11054, 11184, 11326, 11448, 11589, 11707, 11840, 11978, 12105, 12232, 12375, 12493,
+        12629, 12756, 12886, 13018, 13159, 13289, 13422, 13541, 13675, 13809, 13935, 14071,
+        14227, 14396, 14462, 14637, 14770, 14856, 14984, 15128, 15258, 15377, 15514, 15670,
+    };
+    // The readers' mean felt difficulty of each design's item, in the order of the lists above:
+    // the third edition's first blind round (three readers); where a design was mended after
+    // it (5, 10, 11 and 15 lost what had to be measured, the line figures of 13 and 45 grew
+    // sparser, the size progressions of the one-object matrices took a third rule, the shaded
+    // analogy is new) the figure expected of the mend.
+    static constexpr std::array<double, 60> kFelt = {
+        1.0, 1.3, 1.0, 1.7, 2.0, 1.7, 2.7, 2.3, 2.3, 3.0, 2.5, 2.5,  // textures
+        2.0, 1.0, 2.0, 1.0, 1.0, 1.7, 1.0, 2.7, 1.0, 2.3, 3.0, 2.5,  // analogies
+        1.0, 2.5, 2.3, 2.3, 2.5, 1.7, 1.7, 2.0, 2.7, 1.7, 1.7, 2.2,  // one object
+        2.0, 3.0, 2.7, 2.7, 3.0, 3.0, 4.0, 3.0, 3.0, 3.3, 3.0, 3.7,  // several objects
+        2.3, 2.0, 2.7, 2.7, 4.0, 3.0, 3.7, 3.7, 3.5, 4.0, 3.8, 3.0,  // two components
+    };
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
         bank.insert(bank.end(), series->begin(), series->end());
+    for (std::size_t i = 0; i < bank.size(); ++i)
+        bank[i].felt = kFelt.at(i);
     for (std::size_t i = 0; i < bank.size(); ++i)
         bank[i].seed = kSeeds.at(i) ? kSeeds.at(i) : 7777 + 131 * (i + 1);
     return bank;
@@ -905,10 +982,11 @@ std::vector<Design> DesignsInTaskOrder() {
     std::vector<Design> designs = BankDesigns();
     std::vector<Design> ordered;
     for (std::size_t first = 0; first < designs.size(); first += 12) {
-        // Each design makes its item once; the series is ordered by the items' predicted
-        // difficulty (which does not depend on where the answer sits). The shaded analogy ends its
-        // series and the shaded matrix opens the next, so that tasks 24 and 25 are the grey ones.
-        std::vector<std::pair<double, std::size_t>> order;
+        // Each design makes its item once; the series is ordered by the difficulty readers felt,
+        // and where they felt two alike by the items' predicted difficulty (which does not depend
+        // on where the answer sits). The shaded analogy ends its series and the shaded matrix
+        // opens the next, so that tasks 24 and 25 are the grey ones.
+        std::vector<std::pair<std::pair<double, double>, std::size_t>> order;
         for (std::size_t i = first; i < first + 12; ++i) {
             Design& d = designs[i];
             const Item probe =
@@ -918,10 +996,10 @@ std::vector<Design> DesignsInTaskOrder() {
                              d.layout.c_str(), static_cast<unsigned long long>(probe.seed),
                              probe.difficulty);
             d.seed = probe.seed;
-            double rank = probe.difficulty;
+            double felt = d.felt;
             if (d.grey)
-                rank = d.series == Series::Analogy ? 1e9 : -1e9;
-            order.push_back({rank, i});
+                felt = d.series == Series::Analogy ? 1e9 : -1e9;
+            order.push_back({{felt, probe.difficulty}, i});
         }
         std::stable_sort(order.begin(), order.end());
         for (const auto& [rank, i] : order)

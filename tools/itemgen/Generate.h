@@ -16,6 +16,9 @@ struct Design {
     std::vector<Rule> rules;
     Attrs fixed;             // attributes held constant; -1 picks a value from the seed
     std::uint64_t seed = 0;  // where the search for a seed that passes every gate starts
+    // The mean difficulty (1-5) blind readers felt for this design's item in the last round (for
+    // a design mended since, the figure expected of the mend); each series is ordered by it.
+    double felt = 0;
     // The values an attribute may take in this design when not all of its domain suits (small
     // objects take no hatching; a few objects fit inside an outline).
     std::map<std::string, std::vector<int>> pools;

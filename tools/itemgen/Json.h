@@ -8,7 +8,7 @@
 namespace itemgen {
 
 // The edition of the bank this generator makes.
-inline constexpr int kBankEdition = 2;
+inline constexpr int kBankEdition = 3;
 
 // items.json: one object per item, keys in a fixed order, one cell or option per line, so that
 // a change to one item shows as a small diff.

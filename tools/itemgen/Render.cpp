@@ -123,8 +123,9 @@ std::vector<Point> PlaceShape(int shape, Point c, double radius, int angle, bool
 // measures the clearances between parts.
 using Target = std::function<Raster&(const char* kind, int fill)>;
 
-double StrokeFor(double radius) {
-    return radius >= 18 ? 3.0 : 2.0;
+// Every outline is 3 px wide: 2 px outlines of small shapes were too fine at the window's size.
+double StrokeFor(double) {
+    return 3.0;
 }
 
 void DrawShape(const Target& target, const Ink& ink, int shape, Point c, double radius, int fill,
@@ -157,10 +158,11 @@ const std::vector<int>& Arrangement(int count) {
     return table.at(static_cast<std::size_t>(std::clamp(count, 0, 9)));
 }
 
-constexpr std::array<double, 5> kSizeFactor = {0.36, 0.48, 0.62, 0.80, 1.0};
+// Each size 1.3 times the one below: a step of a size rule is a plain step (at least 25%).
+constexpr std::array<double, 5> kSizeFactor = {0.35, 0.455, 0.59, 0.77, 1.0};
 // Every part keeps this many pixels of white from the cell border, from its frame outline and
 // from every other part.
-constexpr double kClear = 3.0;
+constexpr double kClear = 4.0;
 
 // Radius of the largest object (size 4) when `n` objects share a line of pitch `step`: each keeps
 // kClear from its neighbours, its stroke included.
@@ -208,8 +210,10 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
     if (a.count("lmask")) {
         const int m = Get(a, "lmask", 0);
         const double width = s >= 80 ? 4.0 : 3.0;
+        // Alone in its cell the figure's sides keep 10 px of white from the cell's frame, so
+        // that they are not read as part of it.
         const double h =
-            nested ? (innerReach - width / 2.0) / std::sqrt(2.0) : inside - width / 2.0 - 1.0;
+            nested ? (innerReach - width / 2.0) / std::sqrt(2.0) : inside - width / 2.0 - 6.0;
         const Point tl{c.x - h, c.y - h}, tr{c.x + h, c.y - h}, bl{c.x - h, c.y + h},
             br{c.x + h, c.y + h};
         const std::array<std::pair<Point, Point>, 8> segments = {{
@@ -235,8 +239,9 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
     if (a.count("pmask")) {
         const int m = Get(a, "pmask", 0);
         // Dots of radius d on a grid of pitch p: the corner dots stay inside, neighbours apart.
+        // Alone in its cell the lattice is the same in every cell: 12 px dots 28 px apart.
         const double d = nested ? 4.5 : 6.0;
-        const double p = (nested ? innerReach - d : inside - d - 1.0) / std::sqrt(2.0);
+        const double p = nested ? (innerReach - d) / std::sqrt(2.0) : 28.0;
         for (int i = 0; i < 9; ++i) {
             if (m & (1 << i)) {
                 target("dot", 3).FillDisc({c.x + (i % 3 - 1) * p, c.y + (i / 3 - 1) * p}, d,
@@ -266,10 +271,11 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
                       mirror);
         } else if (a.count("pos")) {
             // One object in one of nine places: since it is alone, the places may lie closer than
-            // its width, so that it can be large enough for its shape and fill to read.
+            // its width, so that it can be large enough for its shape and fill to read. It keeps
+            // 8 px from the cell's frame: two objects against a shared border read as one pair.
             const int pos = Get(a, "pos", 4);
-            const double reach = 0.42 * inside;
-            const double pitch = inside - reach - 1.5;
+            const double reach = 0.4 * inside;
+            const double pitch = inside - reach - 5.5;
             DrawShape(target, ink, shape,
                       {c.x + (pos % 3 - 1) * pitch, c.y + (pos / 3 - 1) * pitch},
                       reach / kUnitReach * f, fill, angle, mirror);
@@ -461,8 +467,10 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         const double side =
             (y - Get(p, "by", 0)) - Get(p, "slope", 5) / 10.0 * (x - Get(p, "bx", 0));
         const int phase = Get(p, "phase", 0);
-        return (side < 0) != (Get(p, "sides", 0) != 0) ? FloorMod(x + y + phase, P) < T
-                                                       : FloorMod(x - y - phase, P) < T;
+        const bool first = (side < 0) != (Get(p, "sides", 0) != 0);
+        if (Get(p, "hv", 0))  // horizontal stripes on one side, vertical on the other
+            return first ? FloorMod(y + phase, P) < T : FloorMod(x + phase, P) < T;
+        return first ? FloorMod(x + y + phase, P) < T : FloorMod(x - y - phase, P) < T;
     }
     if (k == "mirror") {
         // Chevrons mirrored about x = axis; the bars thicken away from the axis.

@@ -436,6 +436,8 @@ Verdict Validate(const Item& item, bool every) {
         ValidateTexture(item, v);
         for (const std::string& p : PhaseProblems(item))
             v.problems.push_back(p);
+        for (const std::string& p : TextureReadingProblems(item))
+            v.problems.push_back(p);
         if (v.Ok() || every) {
             for (const std::string& p : FigureProblems(item, Measure(item)))
                 v.problems.push_back(p);
@@ -463,6 +465,14 @@ Verdict Validate(const Item& item, bool every) {
     }
     if (v.Ok() || every) {
         for (const std::string& p : FigureProblems(item, Measure(item)))
+            v.problems.push_back(p);
+        for (const std::string& p : ReadabilityProblems(item))
+            v.problems.push_back(p);
+        for (const std::string& p : SizeOnlyProblems(item))
+            v.problems.push_back(p);
+        for (const std::string& p : LineFigureProblems(item))
+            v.problems.push_back(p);
+        for (const std::string& p : ShadedProblems(item))
             v.problems.push_back(p);
     }
     return v;

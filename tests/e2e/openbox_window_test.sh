@@ -24,10 +24,16 @@ fail() {
 
 # Polls until the command succeeds. The deadline is ctest's own: a busy machine only makes the
 # wait longer.
+# A wait still going after a minute says what it waits for, so that a run stopped by ctest's
+# timeout shows where it stood.
 until_true() {
-    local deadline=$((SECONDS + 600))
+    local deadline=$((SECONDS + 600)) told=$((SECONDS + 60))
     until "$@" >/dev/null 2>&1; do
         [ "$SECONDS" -lt "$deadline" ] || return 1
+        if [ "$told" -ne 0 ] && [ "$SECONDS" -ge "$told" ]; then
+            echo "still waiting after 60 s for: $*" >&2
+            told=0
+        fi
         sleep 0.1
     done
 }

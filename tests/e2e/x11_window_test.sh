@@ -24,9 +24,13 @@ fail() {
 # Polls until the command succeeds. The deadline is ctest's own: a busy machine only makes the
 # wait longer.
 until_true() {
-    local deadline=$((SECONDS + 600))
+    local deadline=$((SECONDS + 600)) told=$((SECONDS + 60))
     until "$@" >/dev/null 2>&1; do
         [ "$SECONDS" -lt "$deadline" ] || return 1
+        if [ "$told" -ne 0 ] && [ "$SECONDS" -ge "$told" ]; then
+            echo "still waiting after 60 s for: $*" >&2
+            told=0
+        fi
         sleep 0.1
     done
 }

@@ -208,7 +208,7 @@ public:
         m_desktop = CreateDesktop(&Content::SoundUrl);
         WindowContent content{
             [](int task) { return Content::TaskPicture(task); },
-            Content::ExamplePicture(),
+            &Content::ExamplePicture,
             Content::IconImage(),
             Content::ProgramIcon(),
         };

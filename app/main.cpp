@@ -20,6 +20,7 @@
 #include "sheet/ReportRow.h"
 #include "ui/FrameProbe.h"
 #include "ui/MainWindow.h"
+#include "ui/QtRussian.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void TraceKey(int virtualKey, const hokc::KeyResult& result) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HOKC-Raven"));
+    hokc::InstallQtRussian(app);
     const QIcon programIcon = hokc::Content::ProgramIcon();
     QApplication::setWindowIcon(programIcon);
 

@@ -1,5 +1,6 @@
 // The desk on a folder of 10,000 examinations: the first reading of the folder, a reading again
-// (as after each change), and the list's filter at each key of a search.
+// (as after each change), the list ready in the window, the list's filter at each key of a
+// search, and the first reading of a folder without a register that names its reports.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "core/RegionalSettings.h"
 #include "desk/model/FolderScanner.h"
 #include "desk/window/ExaminationTable.h"
+#include "results/ResultsRegister.h"
+#include "sheet/ReportFigures.h"
+#include "sheet/ReportRow.h"
 
 namespace fs = std::filesystem;
 
@@ -20,23 +25,56 @@ namespace {
 
 constexpr int kExaminations = 10'000;
 
+std::string ReportText() {
+    std::ifstream in(HOKC_REPORT_FILE, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A folder as a year of a busy practice leaves it: 10,000 reports, each with its register row and
+// its sheet; or, as a folder of a version before the register had the report column, reports
+// only, every one of which has to be read.
+fs::path MakeFolder(const std::string& name, bool withRegister) {
+    const fs::path where = fs::temp_directory_path() / name;
+    fs::remove_all(where);
+    fs::create_directories(where);
+    const std::string report = ReportText();
+    const std::optional<hokc::RegisterRow> figures =
+        hokc::RegisterRowFromReport(hokc::ReportTextLines(report));
+    const hokc::PatternRegionalSettings russian = hokc::PatternRegionalSettings::Russian();
+    std::string registerText = hokc::RegisterHeader();
+    for (int i = 0; i < kExaminations; ++i) {
+        hokc::LocalDateTime start{2026, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i / 60) % 60};
+        char code[16], base[64];
+        std::snprintf(code, sizeof code, "K-%05d", i);
+        std::snprintf(base, sizeof base, "2026-%02d-%02d_%02d-%02d-%02d_%s", start.Month,
+                      start.Day, start.Hour, start.Minute, start.Second, code);
+        std::ofstream(where / (std::string(base) + ".txt"), std::ios::binary) << report;
+        if (!withRegister)
+            continue;
+        std::ofstream(where / (std::string(base) + ".pdf"), std::ios::binary) << "%PDF-1.4\n";
+        hokc::RegisterRow row = *figures;
+        row.Start = start;
+        row.Code = code;
+        row.Name = "Петров П.П.";
+        row.Report = std::string(base) + ".txt";
+        row.Edition = 2;
+        row.Station = "room-" + std::to_string(i % 30);
+        registerText += hokc::FormatRegisterRow(row, russian);
+    }
+    if (withRegister)
+        std::ofstream(where / "results.csv", std::ios::binary) << registerText;
+    return where;
+}
+
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        const fs::path where = fs::temp_directory_path() / "hokc-bench-desk";
-        fs::remove_all(where);
-        fs::create_directories(where);
-        std::ifstream in(HOKC_REPORT_FILE, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::string report = text.str();
-        for (int i = 0; i < kExaminations; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "2026-%02d-%02d_%02d-%02d-%02d_K-%05d.txt", 1 + i % 12,
-                          1 + i % 28, i % 24, i % 60, (i / 60) % 60, i);
-            std::ofstream(where / name, std::ios::binary) << report;
-        }
-        return where;
-    }();
+    static const fs::path folder = MakeFolder("hokc-bench-desk", true);
+    return folder;
+}
+
+const fs::path& ReportsOnly() {
+    static const fs::path folder = MakeFolder("hokc-bench-desk-reports", false);
     return folder;
 }
 
@@ -58,6 +96,31 @@ void ReadingAgainAfterAChange(benchmark::State& state) {
     }
 }
 BENCHMARK(ReadingAgainAfterAChange)->Unit(benchmark::kMillisecond);
+
+// The same list and the window's table of it, as the desk shows it at its start: the reading
+// and the model's reset together.
+void ListReadyInTheWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        hokc::FolderScanner scanner(Folder());
+        hokc::ExaminationTable table;
+        table.SetSnapshot(scanner.Scan());
+        hokc::ExaminationFilter filter;
+        filter.setSourceModel(&table);
+        filter.setSortRole(hokc::ExaminationTable::SortRole);
+        filter.sort(0, Qt::DescendingOrder);
+        benchmark::DoNotOptimize(filter.rowCount());
+    }
+}
+BENCHMARK(ListReadyInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void FirstReadingOfReportsOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        hokc::FolderScanner scanner(ReportsOnly());
+        const hokc::FolderSnapshot snapshot = scanner.Scan();
+        benchmark::DoNotOptimize(snapshot.Examinations.size());
+    }
+}
+BENCHMARK(FirstReadingOfReportsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The list and its filter as the window has them; each iteration types one key of "K-0421".
 void FilterAtEachKey(benchmark::State& state) {
@@ -86,5 +149,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fs::remove_all(Folder());
+    fs::remove_all(ReportsOnly());
     return 0;
 }

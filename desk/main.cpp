@@ -17,6 +17,7 @@
 #include "results/ResultsFolder.h"
 #include "sheet/ProgramVersion.h"
 #include "ui/FrameProbe.h"
+#include "ui/QtRussian.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    hokc::InstallQtRussian(app);
     QApplication::setOrganizationName(QStringLiteral("HOKC-Raven"));
     QApplication::setApplicationName(QStringLiteral("hokc-raven-desk"));
     QApplication::setApplicationDisplayName(QStringLiteral("HOKC-Raven — кабинет психолога"));

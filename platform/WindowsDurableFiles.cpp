@@ -60,10 +60,12 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 // What the program creates is the user's alone, as a 0600 file on Linux: a protected DACL (no
 // entries inherited from the folder) with one entry, full access for the user the program runs
 // as. Files that exist keep their access. Without the user's SID (which should not happen) the
-// folder's inherited access applies, as before.
+// folder's inherited access applies, as before. A folder's entry is inherited by what others
+// create in it (a spreadsheet saving the register anew), which would otherwise get no entry at
+// all and be closed even to the user.
 class OwnerOnly {
 public:
-    OwnerOnly() {
+    explicit OwnerOnly(bool inheritedByContents) {
         HANDLE token = nullptr;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
             return;
@@ -73,7 +75,9 @@ public:
         wchar_t* sid = nullptr;
         if (size > 0 && GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
             ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sid)) {
-            const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+            const std::wstring sddl =
+                std::wstring(inheritedByContents ? L"D:P(A;OICI;FA;;;" : L"D:P(A;;FA;;;") + sid +
+                L")";
             LocalFree(sid);
             if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                                       &m_descriptor, nullptr))
@@ -284,8 +288,24 @@ public:
     // NTFS journals its folder entries; there is nothing to flush.
     bool SyncFolder(const std::filesystem::path&, std::string&) override { return true; }
 
+    bool CreateFolder(const std::filesystem::path& folder, std::string& error) override {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec))
+            return true;
+        // The parents (Documents itself, normally there) keep the access they inherit.
+        if (folder.has_parent_path())
+            std::filesystem::create_directories(folder.parent_path(), ec);
+        if (!CreateDirectoryW(folder.c_str(), m_ownerOnlyFolder.Attributes()) &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
+            error = ErrorText(GetLastError());
+            return false;
+        }
+        return true;
+    }
+
 private:
-    OwnerOnly m_ownerOnly;
+    OwnerOnly m_ownerOnly{false};
+    OwnerOnly m_ownerOnlyFolder{true};
 };
 
 }  // namespace

@@ -91,7 +91,7 @@ std::optional<LocalDateTime> MakeDate(int year, int month, int day) {
 }
 
 std::string IsoDate(const LocalDateTime& date) {
-    char text[16];
+    char text[40];  // room for any int, as the compiler checks
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
     return text;
 }

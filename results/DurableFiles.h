@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace hokc {
 
@@ -59,6 +60,22 @@ public:
                          std::string& error) = 0;
     // Makes the folder's entries (files created, renamed, removed) durable.
     virtual bool SyncFolder(const std::filesystem::path& folder, std::string& error) = 0;
+    // Creates the folder (and any missing parent) as the user's alone: owner-only permissions,
+    // on Windows a DACL with one entry for the user. An existing folder is left as it is.
+    virtual bool CreateFolder(const std::filesystem::path& folder, std::string& error) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec))
+            return true;
+        std::filesystem::create_directories(folder, ec);
+        if (!ec)
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, ec);
+        if (ec) {
+            error = ec.message();
+            return false;
+        }
+        return true;
+    }
     // Opens the file and takes its exclusive lock. The lock is always on the file the path names
     // once it is held: a file renamed over or removed while this waited is not the one locked.
     virtual Status Lock(const std::filesystem::path& file, LockMode mode,

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -136,23 +136,18 @@ bool ResultsFolder::EnsureFolder() {
     std::error_code ec;
     if (fs::is_directory(m_folder, ec))
         return true;
-    const bool created = fs::create_directories(m_folder, ec);
-    if (ec || !fs::is_directory(m_folder, ec)) {
+    std::string error;
+    if (!m_files.CreateFolder(m_folder, error)) {
+        Fail(m_folder, error);
+        return false;
+    }
+    if (!fs::is_directory(m_folder, ec)) {
         Fail(m_folder, ec ? ec.message() : "is not a folder");
         return false;
     }
-    if (created) {
-        // Owner-only where the system has such permissions; elsewhere it keeps the folder writable.
-        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (ec) {
-            Fail(m_folder, ec.message());
-            return false;
-        }
-        std::string error;
-        if (m_folder.has_parent_path() && !m_files.SyncFolder(m_folder.parent_path(), error)) {
-            Fail(m_folder.parent_path(), error);
-            return false;
-        }
+    if (m_folder.has_parent_path() && !m_files.SyncFolder(m_folder.parent_path(), error)) {
+        Fail(m_folder.parent_path(), error);
+        return false;
     }
     return true;
 }
@@ -417,8 +412,8 @@ bool ResultsFolder::UpdateRegister(const RegisterRow* row, bool unlessPresent,
 }
 
 // Under the register's lock, a whole register takes the place of the file under its name:
-// - for a register of the program's earlier versions, its rows as they are under a header with
-//   the three new columns, written to a new file first;
+// - for a register of the program's earlier versions, its rows as they are under the header with
+//   the columns added since, written to a new file first;
 // - for an empty register, that new file when a crash or a failure stopped its replace halfway.
 // The new file is kept when the replace fails: it may be the only whole copy.
 bool ResultsFolder::ReplaceRegister(std::string_view text, bool& replaced) {
@@ -436,10 +431,10 @@ bool ResultsFolder::ReplaceRegister(std::string_view text, bool& replaced) {
         const std::string_view bom = std::string_view(header).substr(0, 3);
         if (rest.starts_with(bom))
             rest.remove_prefix(bom.size());
-        const std::string_view old = OldRegisterHeaderRow();
-        if (!rest.starts_with(old) || rest.substr(old.size(), 2) != "\r\n")
+        const std::size_t end = rest.find("\r\n");
+        if (end == std::string_view::npos || !EarlierRegisterHeaderRow(rest.substr(0, end)))
             return true;
-        rest.remove_prefix(old.size() + 2);
+        rest.remove_prefix(end + 2);
         // One left by a crash holds no more than the register: nobody makes it without its lock.
         fs::remove(fresh, ec);
         const std::string_view pieces[] = {header, rest};
@@ -511,6 +506,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
         return false;
     const AnswerKey& journalKey = JournalKey(parse, key);
     const int edition = parse.Bank ? parse.Bank->Edition : 0;
+    const std::string station = parse.Station ? parse.Station->Host : std::string();
     const ReplayOutcome outcome = ReplayJournal(parse.Events, journalKey, m_settings, true);
     fs::path report = journal;
     report.replace_extension(kReportExtension);
@@ -538,6 +534,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
         RegisterRow row = outcome.Row;
         row.Report = reportName;
         row.Edition = edition;
+        row.Station = station;
         if (!AppendRegisterRow(row, true))
             return false;
         completed = true;
@@ -551,6 +548,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
             row.Name = outcome.Row.Name;
             row.Report = reportName;
             row.Edition = edition;
+            row.Station = station;
             row.Status = RegisterStatus::FinishedFromReport;
             if (!AppendRegisterRow(row, true))
                 return false;
@@ -572,6 +570,7 @@ bool ResultsFolder::RecoverJournal(const fs::path& journal, LockedFile& file,
             RegisterRow row = outcome.Row;
             row.Report = reportName;
             row.Edition = edition;
+            row.Station = station;
             row.Status = RegisterStatus::Recovered;
             if (!AppendRegisterRow(row, true))
                 return false;
@@ -597,8 +596,8 @@ std::vector<MissingSheet> ResultsFolder::MissingSheets() {
     std::string text;
     bool missing = false;
     std::string error;
-    if (!m_onCompleted ||
-        !ReadWholeFile(m_folder / RegisterFileName, text, missing, error) || missing)
+    if (!m_onCompleted || !ReadWholeFile(m_folder / RegisterFileName, text, missing, error) ||
+        missing)
         return missingSheets;
     constexpr std::size_t kReportColumn = 11 + 2 * TaskCount;
     const std::vector<std::vector<std::string>> records = ParseCsv(text, RegisterSeparator);

@@ -114,6 +114,7 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_row.Name = event.Name;
             m_examLines = m_pendingLines;
             m_row.Edition = m_bankEdition;
+            m_row.Station = m_station.Host;
             m_writer.Post([this, start = event.Reading.Local, code = event.Code,
                            lines = TakePendingLines(),
                            journal = JournalFileStart(m_bankEdition, examination.Key(), m_station) + line] {

@@ -77,9 +77,15 @@ std::string_view OldRegisterHeaderRow() {
 std::string RegisterHeader() {
     std::string header(kBom);
     header += OldRegisterHeaderRow();
-    header += ";report;edition;status";
+    header += ";report;edition;status;station";
     header += kEndOfRow;
     return header;
+}
+
+bool EarlierRegisterHeaderRow(std::string_view row) {
+    const std::string_view old = OldRegisterHeaderRow();
+    return row == old ||
+           (row.starts_with(old) && row.substr(old.size()) == ";report;edition;status");
 }
 
 std::string SpreadsheetText(std::string_view text) {
@@ -112,6 +118,7 @@ std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& se
     w.Text(row.Report);
     w.Text(row.Edition > 0 ? std::to_string(row.Edition) : std::string());
     w.Text(kStatusText[std::size_t(row.Status)]);
+    w.Text(SpreadsheetText(OneLine(row.Station)));
     return w.Finish();
 }
 

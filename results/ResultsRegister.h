@@ -30,6 +30,7 @@ struct RegisterRow {
     std::string Report;  // the report file's name: what identifies the examination's row
     int Edition = 0;     // the item bank's edition; 0 when not known (written empty)
     RegisterStatus Status = RegisterStatus::Finished;
+    std::string Station;  // the workstation's host name, as its journal names it; may be empty
 };
 
 // The byte-order mark and the header row; what a new register begins with.
@@ -37,6 +38,10 @@ std::string RegisterHeader();
 // The header row of registers written before the report, edition and status columns (without the
 // byte-order mark and the line end).
 std::string_view OldRegisterHeaderRow();
+// Whether a header row (without the byte-order mark and the line end) is one of the program's
+// earlier versions: without the report, edition and status columns, or without the station.
+// Rows written under it keep their fields; the columns it lacks read as empty.
+bool EarlierRegisterHeaderRow(std::string_view row);
 
 // One row, CRLF-terminated, numbers with the regional decimal separator.
 std::string FormatRegisterRow(const RegisterRow& row, const RegionalSettings& settings);

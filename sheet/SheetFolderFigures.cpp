@@ -3,10 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "NormTable.h"
 #include "PersonChecks.h"
-#include "Rasch.h"
-#include "Reliability.h"
 #include "core/RussianCount.h"
 #include "results/ClientCards.h"
 #include "results/ResultsFolder.h"
@@ -27,11 +24,55 @@ std::string ExaminationDateOf(const std::filesystem::path& reportFile) {
     return name.substr(0, 10);
 }
 
-void AddFolderFigures(SheetInfo& info, const std::filesystem::path& folder,
-                      const ReportFigures& figures, const std::string& edition,
+EditionFolderFigures ReadEditionFolderFigures(const std::filesystem::path& folder,
+                                              const RegisterContents& contents,
+                                              bool registerExists, const std::string& edition,
+                                              const AnswerKey& key) {
+    EditionFolderFigures result;
+    std::vector<const RegisterExamination*> rows;
+    for (const RegisterExamination& row : contents.Rows) {
+        if (row.Edition == edition)
+            rows.push_back(&row);
+    }
+    if (!contents.Error.empty()) {
+        result.Reliability.Why = registerExists
+                                     ? "регистр results.csv не прочитан (" + contents.Error + ")"
+                                     : "в папке нет регистра results.csv";
+    } else {
+        result.Reliability = ReliabilityOf(rows, key);
+    }
+    std::string why;
+    result.Model = FitRasch(rows, key, MinReliabilityExaminations, why);
+
+    std::string error;
+    result.Norms = NewestNormTable(folder, edition, error);
+    if (!result.Norms) {
+        result.NoNormReason = error.empty() ? "в папке нет таблицы локальных норм издания " +
+                                                  edition + " (её пишет raven-stats --norms)"
+                                            : "таблица норм не прочитана: " + error;
+    }
+    return result;
+}
+
+PersonCheck CheckReportedPerson(const ReportFigures& figures, const RaschModel* model) {
+    std::array<std::uint8_t, TaskCount> entries{};
+    std::array<std::int8_t, TaskCount> answers{};
+    std::array<std::uint32_t, TaskCount> times{};
+    std::array<bool, TaskCount> presented{};
+    for (int i = 0; i < TaskCount; ++i) {
+        const ReportTask& t = figures.Tasks[std::size_t(i)];
+        entries[std::size_t(i)] = std::uint8_t(t.Key);
+        answers[std::size_t(i)] = std::int8_t(t.Answer);
+        times[std::size_t(i)] = std::uint32_t(std::lround(t.Time * 1000));
+        presented[std::size_t(i)] = t.Presented();
+    }
+    return CheckPerson(answers, times, presented, AnswerKey(entries), model);
+}
+
+void AddFolderFigures(SheetInfo& info, const ClientCardsFile& cards,
+                      const EditionFolderFigures& folderFigures, const ReportFigures& figures,
                       const std::string& examinationDate) {
     std::optional<int> ageYears;
-    const ClientCardsFile cards = ReadClientCards(folder / ClientCardsFileName);
     if (const ClientCard* card = cards.Find(figures.Code)) {
         if (const std::optional<Age> age = AgeAt(card->BirthDate, examinationDate)) {
             info.Age = AgeText(age->Years, age->Months);
@@ -41,37 +82,10 @@ void AddFolderFigures(SheetInfo& info, const std::filesystem::path& folder,
         info.Education = card->Education;
     }
 
-    std::array<std::uint8_t, TaskCount> entries{};
-    for (int i = 0; i < TaskCount; ++i)
-        entries[std::size_t(i)] = std::uint8_t(figures.Tasks[std::size_t(i)].Key);
-    const AnswerKey key(entries);
-    const RegisterContents contents = ReadRegisterFile(folder / "results.csv", {edition});
-    std::vector<const RegisterExamination*> rows;
-    for (const RegisterExamination& row : contents.Rows)
-        rows.push_back(&row);
-    EditionReliability reliability;
-    if (!contents.Error.empty()) {
-        std::error_code ec;
-        reliability.Why = std::filesystem::exists(folder / "results.csv", ec)
-                              ? "регистр results.csv не прочитан (" + contents.Error + ")"
-                              : "в папке нет регистра results.csv";
-    } else {
-        reliability = ReliabilityOf(rows, key);
-    }
-
     // The person checks, lz from the register's own difficulties where it has enough data.
-    std::string why;
-    const std::optional<RaschModel> model = FitRasch(rows, key, MinReliabilityExaminations, why);
-    std::array<std::int8_t, TaskCount> answers{};
-    std::array<std::uint32_t, TaskCount> times{};
-    std::array<bool, TaskCount> presented{};
-    for (int i = 0; i < TaskCount; ++i) {
-        const ReportTask& t = figures.Tasks[std::size_t(i)];
-        answers[std::size_t(i)] = std::int8_t(t.Answer);
-        times[std::size_t(i)] = std::uint32_t(std::lround(t.Time * 1000));
-        presented[std::size_t(i)] = t.Presented();
-    }
-    info.PersonNotes = CheckPerson(answers, times, presented, key, model ? &*model : nullptr).Notes;
+    const RaschModel* model = folderFigures.Model ? &*folderFigures.Model : nullptr;
+    info.PersonNotes = CheckReportedPerson(figures, model).Notes;
+    const EditionReliability& reliability = folderFigures.Reliability;
     if (reliability.KR20) {
         info.Reliability = SheetReliability{*reliability.KR20, reliability.SEM,
                                             reliability.Complete, reliability.Date};
@@ -79,23 +93,35 @@ void AddFolderFigures(SheetInfo& info, const std::filesystem::path& folder,
         info.NoBandReason = reliability.Why;
     }
 
-    std::string error;
-    const std::optional<NormTable> table = NewestNormTable(folder, edition, error);
-    if (!table) {
-        info.NoNormReason = error.empty() ? "в папке нет таблицы локальных норм издания " +
-                                                edition + " (её пишет raven-stats --norms)"
-                                          : "таблица норм не прочитана: " + error;
+    if (!folderFigures.Norms) {
+        info.NoNormReason = folderFigures.NoNormReason;
         return;
     }
-    const std::optional<NormLookup> found = LookUpNorm(*table, figures.RightCount(), ageYears);
+    const NormTable& table = *folderFigures.Norms;
+    const std::optional<NormLookup> found = LookUpNorm(table, figures.RightCount(), ageYears);
     if (!found) {
-        info.NoNormReason = "в таблице " + table->File + " меньше " + std::to_string(MinNormGroup) +
+        info.NoNormReason = "в таблице " + table.File + " меньше " + std::to_string(MinNormGroup) +
                             " обследований в каждой группе";
         return;
     }
-    info.Norm = SheetNorm{table->File,         table->Date,       NormGroupTitle(found->Group),
+    info.Norm = SheetNorm{table.File,          table.Date,       NormGroupTitle(found->Group),
                           found->Examinations, found->Percentile, found->Low,
                           found->High};
+}
+
+void AddFolderFigures(SheetInfo& info, const std::filesystem::path& folder,
+                      const ReportFigures& figures, const std::string& edition,
+                      const std::string& examinationDate) {
+    std::array<std::uint8_t, TaskCount> entries{};
+    for (int i = 0; i < TaskCount; ++i)
+        entries[std::size_t(i)] = std::uint8_t(figures.Tasks[std::size_t(i)].Key);
+    const std::filesystem::path registerFile = folder / "results.csv";
+    std::error_code ec;
+    const EditionFolderFigures folderFigures = ReadEditionFolderFigures(
+        folder, ReadRegisterFile(registerFile, {edition}), std::filesystem::exists(registerFile, ec),
+        edition, AnswerKey(entries));
+    AddFolderFigures(info, ReadClientCards(folder / ClientCardsFileName), folderFigures, figures,
+                     examinationDate);
 }
 
 }  // namespace hokc

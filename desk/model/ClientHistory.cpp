@@ -24,7 +24,7 @@ std::vector<DeskExamination> ClientHistory(const std::vector<DeskExamination>& e
                                            const std::string& code) {
     std::vector<DeskExamination> history;
     for (const DeskExamination& e : examinations) {
-        if (e.Code == code && e.Figures && e.Start &&
+        if (e.Code == code && e.Listed && e.Start &&
             (e.Status == ExaminationStatus::Finished || e.Status == ExaminationStatus::Recovered))
             history.push_back(e);
     }
@@ -38,8 +38,8 @@ std::vector<DeskExamination> ClientHistory(const std::vector<DeskExamination>& e
 ScoreChange CompareExaminations(const DeskExamination& earlier, const DeskExamination& later,
                                 const EditionReliability& reliability) {
     ScoreChange change;
-    const double before = ReportNumber(earlier.Figures->CorrectCount).value_or(0.0);
-    const double after = ReportNumber(later.Figures->CorrectCount).value_or(0.0);
+    const double before = ReportNumber(earlier.Listed->CorrectCount).value_or(0.0);
+    const double after = ReportNumber(later.Listed->CorrectCount).value_or(0.0);
     change.Difference = after - before;
     change.IntervalDays = SecondsBetween(*earlier.Start, *later.Start) / 86400.0;
     change.Comparable = earlier.Edition == later.Edition;
@@ -72,19 +72,20 @@ ScoreChange CompareExaminations(const DeskExamination& earlier, const DeskExamin
 
 namespace hokc {
 
-EditionReliability ReliabilityFor(const std::filesystem::path& folder,
+EditionReliability ReliabilityFor(const FolderEditions& editions,
                                   const DeskExamination& examination) {
     EditionReliability none;
-    if (!examination.Figures || examination.Edition <= 0) {
+    if (examination.Edition <= 0) {
         none.Why = "редакция банка заданий не известна";
         return none;
     }
-    std::array<std::uint8_t, TaskCount> entries{};
-    for (int task = 0; task < TaskCount; ++task)
-        entries[std::size_t(task)] =
-            std::uint8_t(examination.Figures->Tasks[std::size_t(task)].Key);
-    return ReliabilityFromRegister(folder / RegisterFileName, std::to_string(examination.Edition),
-                                   AnswerKey(entries));
+    const auto figures = editions.find(examination.Edition);
+    if (figures == editions.end()) {
+        none.Why = "ключ редакции " + std::to_string(examination.Edition) +
+                   " не найден ни в одном её отчёте";
+        return none;
+    }
+    return figures->second->Reliability;
 }
 
 }  // namespace hokc

@@ -6,6 +6,7 @@
 
 #include "Reliability.h"
 #include "desk/model/DeskExamination.h"
+#include "desk/model/FolderScanner.h"
 
 namespace hokc {
 
@@ -26,9 +27,8 @@ std::vector<DeskExamination> ClientHistory(const std::vector<DeskExamination>& e
 ScoreChange CompareExaminations(const DeskExamination& earlier, const DeskExamination& later,
                                 const EditionReliability& reliability);
 
-// The reliability of the examination's edition from the folder's register, scored with the key
-// its report prints.
-EditionReliability ReliabilityFor(const std::filesystem::path& folder,
+// The reliability of the examination's edition from the folder's register, as the last scan read it.
+EditionReliability ReliabilityFor(const FolderEditions& editions,
                                   const DeskExamination& examination);
 
 // The number a report prints ("20,0", "35") as a number; nothing for an empty or bad text.

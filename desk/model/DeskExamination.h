@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "PersonChecks.h"
 #include "core/TimeMark.h"
 #include "results/ClientCards.h"
 #include "sheet/ReportFigures.h"
@@ -41,6 +43,15 @@ struct LiveProgress {
     std::optional<double> SecondsSinceLastKey(std::filesystem::file_time_type now) const;
 };
 
+// The figures the list and the history show, as the report prints them: from the report, or from
+// the examination's register row without opening the report.
+struct ListedFigures {
+    std::string CorrectCount;
+    std::string N20;
+    std::string TestMinutes;
+    std::string MeanTime;
+};
+
 // One row of the desk's list: an examination found in the folder, or a file that could not be
 // read as one.
 struct DeskExamination {
@@ -48,7 +59,11 @@ struct DeskExamination {
     std::optional<LocalDateTime> Start;
     std::string Code;
     std::string Name;
-    std::optional<ReportFigures> Figures;  // from the report, when it is whole
+    std::optional<ListedFigures> Listed;   // when the report or the register row is whole
+    // The report's own figures, once read: the list reads a report only where no register row
+    // speaks for it; the window reads it when the examination is opened.
+    std::shared_ptr<const ReportFigures> Figures;
+    std::optional<PersonCheck> Checks;  // what in the answers is worth a second look
     int Edition = 0;                       // of the item bank; 0 when not known
     std::string Station;                   // the workstation's host name, when a journal names it
     std::string ProgramVersion;

@@ -18,12 +18,18 @@ std::string FolderWatcher::Listing(const fs::path& folder) {
     std::string listing;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code entryError;
-        listing += PathText(it->path().filename());
-        listing += '\t';
-        listing += std::to_string(it->file_size(entryError));
-        listing += '\t';
-        listing += std::to_string(it->last_write_time(entryError).time_since_epoch().count());
+        const std::string name = PathText(it->path().filename());
+        listing += name;
+        // A finished examination's report and sheet do not change under their names: asking each
+        // of thousands for its size and time every second would cost more than the whole list.
+        // Journals grow, and the register, the cards and the norm tables change in place.
+        if (!name.ends_with(".txt") && !name.ends_with(".pdf")) {
+            std::error_code entryError;
+            listing += '\t';
+            listing += std::to_string(it->file_size(entryError));
+            listing += '\t';
+            listing += std::to_string(it->last_write_time(entryError).time_since_epoch().count());
+        }
         listing += '\n';
     }
     return listing;

@@ -64,7 +64,7 @@ QTableWidgetItem* Item(const QString& text) {
 // its client's card, and the client's examinations.
 std::string ViewSignature(const DeskExamination& e, const FolderSnapshot& snapshot) {
     std::string signature = std::string(StatusText(e.Status)) + '|' + std::to_string(e.Edition) +
-                            '|' + (e.Figures ? e.Figures->CorrectCount : std::string());
+                            '|' + (e.Listed ? e.Listed->CorrectCount : std::string());
     if (const ClientCard* card = snapshot.Clients.Find(e.Code))
         signature += FormatClientCard(*card);
     for (const DeskExamination& other : snapshot.Examinations) {
@@ -238,6 +238,10 @@ QWidget* DeskWindow::BuildLivePage() {
 void DeskWindow::OpenFolder(const fs::path& folder) {
     m_folder = folder;
     m_scanner = std::make_unique<FolderScanner>(folder);
+    if (m_services.BuiltInKey && m_services.BankEdition > 0) {
+        if (const std::optional<AnswerKey> key = m_services.BuiltInKey())
+            m_scanner->SetKey(m_services.BankEdition, *key);
+    }
     delete m_watcher;
     m_watcher = new FolderWatcher(folder, m_services.CheckMs, this);
     connect(m_watcher, &FolderWatcher::Changed, this, &DeskWindow::Rescan);
@@ -255,10 +259,11 @@ void DeskWindow::ChooseFolder() {
 }
 
 void DeskWindow::Rescan() {
-    const FolderSnapshot snapshot = m_scanner->Scan();
+    FolderSnapshot scanned = m_scanner->Scan();
     const std::string before =
         m_view->Current() ? ViewSignature(*m_view->Current(), m_table.Snapshot()) : "";
-    m_table.SetSnapshot(snapshot);
+    m_table.SetSnapshot(std::move(scanned));
+    const FolderSnapshot& snapshot = m_table.Snapshot();
     int shown = -1;
     for (int row = 0; row < m_table.rowCount(); ++row) {
         if (!m_openReport.empty() && PathText(m_table.Examination(row).File) == m_openReport) {
@@ -279,7 +284,7 @@ void DeskWindow::Rescan() {
         }
         const DeskExamination& e = m_table.Examination(shown);
         if (ViewSignature(e, snapshot) != before)
-            m_view->Show(e, snapshot, m_folder);
+            m_view->Show(WithFigures(e), snapshot, m_folder);
     }
     int damaged = 0;
     for (const DeskExamination& e : snapshot.Examinations)
@@ -367,13 +372,22 @@ void DeskWindow::ApplyDates() {
         m_filter.SetDates({}, {});
 }
 
+DeskExamination DeskWindow::WithFigures(const DeskExamination& examination) {
+    DeskExamination shown = examination;
+    std::string error;
+    shown.Figures = m_scanner->Figures(examination, error);
+    if (!shown.Figures && !error.empty() && shown.Note.empty())
+        shown.Note = error;
+    return shown;
+}
+
 void DeskWindow::OpenSelected() {
     const QModelIndex index = m_filter.mapToSource(m_list->currentIndex());
     if (!index.isValid())
         return;
     const DeskExamination& e = m_table.Examination(index.row());
     m_openReport = PathText(e.File);
-    m_view->Show(e, m_table.Snapshot(), m_folder);
+    m_view->Show(WithFigures(e), m_table.Snapshot(), m_folder);
     Trace("open " + e.Code + " " + std::string(StatusText(e.Status)));
     Trace("age " + m_view->CurrentSheetInfo().Age);
     Trace("history " +

@@ -57,6 +57,8 @@ private:
     void Rescan();
     void ShowLive();
     void OpenSelected();
+    // The examination with its report's figures, read now when the list did not need them.
+    DeskExamination WithFigures(const DeskExamination& examination);
     void ApplyDates();
     void EditCard();
     void PrintSheet();

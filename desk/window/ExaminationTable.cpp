@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QStringList>
 
 #include "results/ResultsFolder.h"
 #include "sheet/SheetFolderFigures.h"
@@ -25,6 +26,26 @@ double Value(const std::string& text) {
 
 }  // namespace
 
+QString ChecksText(const PersonCheck& check) {
+    QStringList parts;
+    if (check.Fast >= ManyFastAnswers)
+        parts << QStringLiteral("быстрых ответов: %1").arg(check.Fast);
+    if (check.LongestRun >= LongRun) {
+        parts << QStringLiteral("вариант %1 подряд: %2 (%3–%4)")
+                     .arg(check.RunOption)
+                     .arg(check.LongestRun)
+                     .arg(check.RunFirst)
+                     .arg(check.RunFirst + check.LongestRun - 1);
+    }
+    if (check.Lz && *check.Lz < MisfitBelow) {
+        parts << QStringLiteral("lz = %1").arg(
+            QString::number(*check.Lz, 'f', 2)
+                .replace(QLatin1Char('.'), QLatin1Char(','))
+                .replace(QLatin1Char('-'), QChar(0x2212)));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 QString AgeAtTesting(const DeskExamination& examination, const ClientCardsFile& clients) {
     const ClientCard* card = clients.Find(examination.Code);
     if (!card || !examination.Start)
@@ -33,9 +54,9 @@ QString AgeAtTesting(const DeskExamination& examination, const ClientCardsFile& 
     return age ? Q(AgeText(age->Years, age->Months)) : QString();
 }
 
-void ExaminationTable::SetSnapshot(const FolderSnapshot& snapshot) {
+void ExaminationTable::SetSnapshot(FolderSnapshot snapshot) {
     beginResetModel();
-    m_snapshot = snapshot;
+    m_snapshot = std::move(snapshot);
     endResetModel();
 }
 
@@ -51,7 +72,7 @@ QVariant ExaminationTable::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     const DeskExamination& e = Examination(index.row());
-    const ReportFigures* f = e.Figures ? &*e.Figures : nullptr;
+    const ListedFigures* f = e.Listed ? &*e.Listed : nullptr;
     if (role == DateRole) {
         return e.Start ? QDate(e.Start->Year, e.Start->Month, e.Start->Day) : QDate();
     }
@@ -59,12 +80,26 @@ QVariant ExaminationTable::data(const QModelIndex& index, int role) const {
         return QBrush(QColor(0xb3, 0x3a, 0x2a));
     if (role == Qt::ToolTipRole && index.column() == ColNote)
         return Q(PathText(e.File) + "\n" + e.Note);
+    if (role == Qt::ToolTipRole && index.column() == ColChecks && e.Checks &&
+        !e.Checks->Notes.empty()) {
+        std::string notes;
+        for (const std::string& note : e.Checks->Notes)
+            notes += (notes.empty() ? "" : "\n") + note;
+        return Q(notes);
+    }
     if (role != Qt::DisplayRole && role != SortRole)
         return {};
     const bool sort = role == SortRole;
     switch (index.column()) {
         case ColTime:
-            return sort ? Q(SortableTime(e.Start)) : Q(ShownTime(e.Start));
+            if (sort) {  // a number: ten thousand rows are sorted by it at every change
+                const LocalDateTime t = e.Start.value_or(LocalDateTime{0, 0, 0});
+                return ((((qint64(t.Year) * 100 + t.Month) * 100 + t.Day) * 100 + t.Hour) * 100 +
+                        t.Minute) *
+                           100 +
+                       t.Second;
+            }
+            return Q(ShownTime(e.Start));
         case ColCode:
             return Q(e.Code);
         case ColName:
@@ -92,6 +127,10 @@ QVariant ExaminationTable::data(const QModelIndex& index, int role) const {
             return e.Edition > 0 ? QVariant(e.Edition) : (sort ? QVariant(0) : QVariant());
         case ColStation:
             return Q(e.Station);
+        case ColChecks:
+            if (sort)
+                return e.Checks ? int(e.Checks->Notes.size()) : -1;
+            return e.Checks ? ChecksText(*e.Checks) : QString();
         case ColNote:
             return e.Status == ExaminationStatus::Damaged
                        ? Q(PathText(e.File.filename()) + ": " + e.Note)
@@ -106,7 +145,7 @@ QVariant ExaminationTable::headerData(int section, Qt::Orientation orientation, 
         return {};
     static const char* const kTitles[ColumnCount] = {
         "Дата и время", "Код",       "Ф. И. О.", "Возраст",       "N общее",   "N20",
-        "T-выполнения", "Состояние", "Редакция", "Рабочее место", "Примечание"};
+        "T-выполнения", "Состояние", "Редакция", "Рабочее место", "Проверки",  "Примечание"};
     return QString::fromUtf8(kTitles[section]);
 }
 

@@ -26,6 +26,7 @@ public:
         ColStatus,
         ColEdition,
         ColStation,
+        ColChecks,
         ColNote,
         ColumnCount
     };
@@ -34,7 +35,7 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetSnapshot(const FolderSnapshot& snapshot);
+    void SetSnapshot(FolderSnapshot snapshot);
     const FolderSnapshot& Snapshot() const { return m_snapshot; }
     const DeskExamination& Examination(int row) const {
         return m_snapshot.Examinations[std::size_t(row)];
@@ -51,6 +52,10 @@ private:
 
 // The age at testing as the list shows it; empty without a card or a birth date.
 QString AgeAtTesting(const DeskExamination& examination, const ClientCardsFile& clients);
+
+// The person checks in a few words for the list ("быстрых ответов: 12; lz −2,81"); empty when
+// nothing is worth a second look.
+QString ChecksText(const PersonCheck& check);
 
 // Filters the list by code or name as the psychologist types, and by a date range.
 class ExaminationFilter final : public QSortFilterProxyModel {

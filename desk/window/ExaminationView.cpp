@@ -49,17 +49,24 @@ QSizeF SheetPagePoints() {
     return QPageSize(QPageSize::A4).size(QPageSize::Point);
 }
 
-SheetInfo SheetInfoFor(const DeskExamination& examination, const std::filesystem::path& folder) {
+SheetInfo SheetInfoFor(const DeskExamination& examination, const FolderSnapshot& snapshot,
+                       const std::filesystem::path& folder) {
     SheetInfo info;
     info.Version = ProgramVersion();
     info.Edition = examination.Edition > 0 ? std::to_string(examination.Edition) : "не указано";
     info.ReportFile = PathText(examination.Report.filename());
     info.Recovered = examination.Status == ExaminationStatus::Recovered;
-    if (examination.Figures) {
+    if (!examination.Figures)
+        return info;
+    const std::string date = ExaminationDateOf(examination.Report);
+    const auto edition = snapshot.Editions.find(examination.Edition);
+    if (edition != snapshot.Editions.end()) {
+        AddFolderFigures(info, snapshot.Clients, *edition->second, *examination.Figures, date);
+    } else {
+        // An edition whose key the scan found nowhere: the report's own key.
         AddFolderFigures(
             info, folder, *examination.Figures,
-            examination.Edition > 0 ? std::to_string(examination.Edition) : std::string(),
-            ExaminationDateOf(examination.Report));
+            examination.Edition > 0 ? std::to_string(examination.Edition) : std::string(), date);
     }
     return info;
 }
@@ -70,8 +77,8 @@ SheetCanvas::SheetCanvas(QWidget* parent) : QWidget(parent) {
     SetZoom(100);
 }
 
-void SheetCanvas::SetSheet(const std::optional<ReportFigures>& figures, const SheetInfo& info) {
-    m_figures = figures;
+void SheetCanvas::SetSheet(std::shared_ptr<const ReportFigures> figures, const SheetInfo& info) {
+    m_figures = std::move(figures);
     m_info = info;
     update();
 }
@@ -177,7 +184,7 @@ ExaminationView::ExaminationView(QWidget* parent) : QTabWidget(parent) {
 void ExaminationView::Show(const DeskExamination& e, const FolderSnapshot& snapshot,
                            const std::filesystem::path& folder) {
     m_current = e;
-    m_info = SheetInfoFor(e, folder);
+    m_info = SheetInfoFor(e, snapshot, folder);
     m_canvas->SetSheet(e.Figures, m_info);
 
     QString text;
@@ -236,11 +243,10 @@ void ExaminationView::Show(const DeskExamination& e, const FolderSnapshot& snaps
     }
     m_card->setText(lines.join(QStringLiteral("<br>")));
     m_editCard->setEnabled(!e.Code.empty());
-    ShowHistory(snapshot, folder);
+    ShowHistory(snapshot);
 }
 
-void ExaminationView::ShowHistory(const FolderSnapshot& snapshot,
-                                  const std::filesystem::path& folder) {
+void ExaminationView::ShowHistory(const FolderSnapshot& snapshot) {
     const std::vector<DeskExamination> history =
         ClientHistory(snapshot.Examinations, m_current->Code);
     const QSignalBlocker block(m_history);
@@ -257,13 +263,13 @@ void ExaminationView::ShowHistory(const FolderSnapshot& snapshot,
         }
         m_history->setItem(row, 1, Item(interval));
         m_history->setItem(row, 2, Item(AgeAtTesting(h, snapshot.Clients)));
-        m_history->setItem(row, 3, Item(Q(h.Figures->CorrectCount)));
-        m_history->setItem(row, 4, Item(Q(h.Figures->N20)));
-        m_history->setItem(row, 5, Item(Q(h.Figures->MeanTime)));
+        m_history->setItem(row, 3, Item(Q(h.Listed->CorrectCount)));
+        m_history->setItem(row, 4, Item(Q(h.Listed->N20)));
+        m_history->setItem(row, 5, Item(Q(h.Listed->MeanTime)));
         m_history->setItem(row, 6, Item(h.Edition > 0 ? QString::number(h.Edition) : QString()));
     }
     m_historyRows = history;
-    m_folder = folder;
+    m_editions = snapshot.Editions;
     ShowChange();
 }
 
@@ -282,7 +288,7 @@ void ExaminationView::ShowChange() {
         const DeskExamination& earlier = history[std::size_t(chosen[0])];
         const DeskExamination& later = history[std::size_t(chosen[1])];
         const ScoreChange change =
-            CompareExaminations(earlier, later, ReliabilityFor(m_folder, later));
+            CompareExaminations(earlier, later, ReliabilityFor(m_editions, later));
         if (change.Comparable) {
             text << QStringLiteral("<b>Изменение N общее</b> с %1 по %2: %3%4")
                         .arg(Q(ShownTime(earlier.Start)), Q(ShownTime(later.Start)),

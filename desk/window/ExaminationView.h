@@ -22,14 +22,14 @@ class SheetCanvas final : public QWidget {
     Q_OBJECT
 public:
     explicit SheetCanvas(QWidget* parent);
-    void SetSheet(const std::optional<ReportFigures>& figures, const SheetInfo& info);
+    void SetSheet(std::shared_ptr<const ReportFigures> figures, const SheetInfo& info);
     void SetZoom(int percent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::optional<ReportFigures> m_figures;
+    std::shared_ptr<const ReportFigures> m_figures;
     SheetInfo m_info;
     int m_zoom = 100;
 };
@@ -47,6 +47,7 @@ class ExaminationView final : public QTabWidget {
 public:
     explicit ExaminationView(QWidget* parent);
 
+    // `examination` with its report's figures read, when it has them.
     void Show(const DeskExamination& examination, const FolderSnapshot& snapshot,
               const std::filesystem::path& folder);
     const std::optional<DeskExamination>& Current() const { return m_current; }
@@ -56,7 +57,7 @@ signals:
     void EditCardRequested();
 
 private:
-    void ShowHistory(const FolderSnapshot& snapshot, const std::filesystem::path& folder);
+    void ShowHistory(const FolderSnapshot& snapshot);
     // The change between the two examinations selected in the history, or the last two.
     void ShowChange();
 
@@ -71,11 +72,12 @@ private:
     QTableWidget* m_history = nullptr;
     QLabel* m_change = nullptr;
     std::vector<DeskExamination> m_historyRows;
-    std::filesystem::path m_folder;
+    FolderEditions m_editions;
 };
 
 // What the sheet says beyond the report: version, edition, file, and what the folder adds (the
-// client's card line, the band, the local norm).
-SheetInfo SheetInfoFor(const DeskExamination& examination, const std::filesystem::path& folder);
+// client's card line, the band, the local norm), from what the last scan of the folder read.
+SheetInfo SheetInfoFor(const DeskExamination& examination, const FolderSnapshot& snapshot,
+                       const std::filesystem::path& folder);
 
 }  // namespace hokc

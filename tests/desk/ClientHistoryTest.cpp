@@ -11,8 +11,8 @@ DeskExamination Examination(const std::string& start, int correct, int edition) 
     DeskExamination e;
     e.Code = "K-1";
     e.Start = ParseIsoDate(start);
-    e.Figures = ReportFigures{};
-    e.Figures->CorrectCount = std::to_string(correct);
+    e.Listed = ListedFigures{};
+    e.Listed->CorrectCount = std::to_string(correct);
     e.Edition = edition;
     return e;
 }

@@ -18,6 +18,7 @@ class DeskFolder : public ::testing::Test {
 protected:
     void Finished(const std::string& code, int hour) {
         LiveExamination live(folder, russian);
+        live.recorder->SetStation({"room-" + code, "test"});
         live.clock.Set({{2026, 3, 5, hour, 0, 0, 0}, 1'000'000});
         live.Start(code, "Имя " + code);
         live.RunTest(120, true, unsigned(hour));
@@ -26,6 +27,7 @@ protected:
     // Left as a killed program leaves it: the journal without its lock.
     void Interrupted(const std::string& code, int hour) {
         LiveExamination live(folder, russian);
+        live.recorder->SetStation({"room-" + code, "test"});
         live.clock.Set({{2026, 3, 5, hour, 0, 0, 0}, 1'000'000});
         live.Start(code, "Имя " + code);
         live.RunTest(40, false);
@@ -114,8 +116,35 @@ TEST_F(DeskFolder, EveryExaminationAndEveryBadFileHasItsRow) {
     }
     EXPECT_EQ(snapshot.Examinations.size(), std::size(expected));
 
+    // A finished examination's row comes from the register without its report being read, with
+    // the report's own figure texts; the report is read when the examination is opened. R-1's
+    // test time, 3,350 min in the register, may have been 3,3 or 3,4 in its report: that report
+    // is read for the list.
+    for (const char* code : {"F-1", "R-1", "A-2"}) {
+        SCOPED_TRACE(code);
+        const DeskExamination& e = *rows[code];
+        EXPECT_EQ(bool(e.Figures), code == std::string("R-1"));
+        ASSERT_TRUE(e.Listed);
+        std::string error;
+        const auto figures = scanner.Figures(e, error);
+        ASSERT_TRUE(figures) << error;
+        EXPECT_EQ(figures->Code, code);
+        EXPECT_EQ(e.Listed->CorrectCount, figures->CorrectCount);
+        EXPECT_EQ(e.Listed->N20, figures->N20);
+        EXPECT_EQ(e.Listed->TestMinutes, figures->TestMinutes);
+        EXPECT_EQ(e.Listed->MeanTime, figures->MeanTime);
+        EXPECT_TRUE(e.Checks);
+    }
+    // The workstation of a finished examination stays in its register row; a recovered one keeps
+    // the workstation its journal named, not the one that recovered it.
+    EXPECT_EQ(rows["F-1"]->Station, "room-F-1");
+    EXPECT_EQ(rows["R-1"]->Station, "room-R-1");
+    EXPECT_EQ(rows["I-1"]->Station, "room-I-1");
+    // The folder's figures of the edition, read once for every sheet.
+    ASSERT_TRUE(snapshot.Editions.contains(TestEdition));
+    EXPECT_FALSE(snapshot.Editions.at(TestEdition)->Reliability.KR20) << "too few examinations";
+
     const DeskExamination& finished = *rows["F-1"];
-    ASSERT_TRUE(finished.Figures);
     EXPECT_EQ(finished.Name, "Имя F-1");
     EXPECT_EQ(finished.Edition, TestEdition);
     EXPECT_TRUE(finished.Sheet.empty()) << "no PDF was written beside it";

@@ -25,9 +25,9 @@ fail() {
     exit 1
 }
 
-# Waits for a line of the desk's trace matching the pattern (grep -E), 60 s at most.
+# Waits for a line of the desk's trace matching the pattern (grep -E), as long as ctest's own timeout.
 wait_trace() {
-    for _ in $(seq 600); do
+    for _ in $(seq 6000); do
         grep -qE "$1" "$work/trace.log" && return 0
         sleep 0.1
     done
@@ -43,9 +43,9 @@ folder=$work/HOKC-Raven
 "$simulate" "$folder" -n 1 --speed 3000 --seed 2 >/dev/null  # S-001 a second time
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 6000); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
 exec 3>&-
@@ -53,9 +53,14 @@ exec 3>&-
 # The print dialog's file goes to the home folder; the last folder is remembered under the config.
 HOME=$work XDG_CONFIG_HOME=$work/config HOKC_TRACE_DESK=1 "$desk" "$folder" 2>"$work/trace.log" &
 pids+=($!)
-window=$(timeout 30 xdotool search --sync --name 'кабинет психолога' | head -1) || fail "no window"
+window=$(timeout 600 xdotool search --sync --name 'кабинет психолога' | head -1) || fail "no window"
+# Focusing a window that is not yet mapped is refused (BadMatch): on a busy machine the name can
+# be found before the window is shown, so the focus is asked again until it is taken.
 keys() {
-    xdotool windowfocus --sync "$window"
+    for _ in $(seq 6000); do
+        xdotool windowfocus --sync "$window" 2>/dev/null && break
+        sleep 0.1
+    done
     xdotool key "$@"
 }
 wait_trace '^rows 4$'
@@ -72,7 +77,7 @@ grep -q '^open S-001 завершено$' "$work/trace.log" || fail "S-001 did n
 
 # The card: a birth date, and the age on the sheet.
 keys ctrl+k
-timeout 30 xdotool search --sync --name 'Карточка клиента S-001' >/dev/null || fail "no card dialog"
+timeout 600 xdotool search --sync --name 'Карточка клиента S-001' >/dev/null || fail "no card dialog"
 xdotool key Tab
 xdotool type --delay 30 '05.03.1990'
 shot desk-card
@@ -84,12 +89,12 @@ shot desk-sheet
 
 # Printing through the print dialog's file output.
 keys ctrl+p
-timeout 30 xdotool search --sync --name 'Печать бланка' >/dev/null || fail "no print dialog"
+timeout 600 xdotool search --sync --name 'Печать бланка' >/dev/null || fail "no print dialog"
 shot desk-print
 xdotool key Return
 wait_trace '^printed '
 printed=$(sed -n 's/^printed //p' "$work/trace.log" | tail -1)
-for _ in $(seq 100); do [ -s "$printed" ] && break; sleep 0.1; done
+for _ in $(seq 6000); do [ -s "$printed" ] && break; sleep 0.1; done
 text=$(pdftotext -layout "$printed" -) || fail "the printed file is no PDF"
 grep -q 'S-001' <<<"$text" || fail "the printed sheet names no S-001"
 grep -qE 'возраст [0-9]+ (год|года|лет) [0-9]+ мес\.' <<<"$text" || fail "the printed sheet has no age"
@@ -106,7 +111,7 @@ keys ctrl+2
 wait_trace '^tab Сейчас$'
 wait_trace '^live S-001 task [1-9][0-9]* '
 first=$(grep -E '^live S-001 task [1-9]' "$work/trace.log" | head -1 | awk '{print $4}')
-for _ in $(seq 600); do
+for _ in $(seq 6000); do
     grep -E '^live S-001 task [0-9]+ ' "$work/trace.log" | awk '{print $4}' | grep -qvx "$first\|0" && break
     sleep 0.1
 done

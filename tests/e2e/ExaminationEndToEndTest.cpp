@@ -7,9 +7,12 @@
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -18,11 +21,20 @@ namespace {
 using namespace std::chrono_literals;
 
 // Polls until done; the deadline is ctest's own, so a busy machine only makes the wait longer.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 600s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+// A wait still going after a minute says what it waits for (onSlow), so that a run stopped by
+// ctest's timeout shows where it stood.
+bool WaitFor(const std::function<bool()>& done, const std::function<void()>& onSlow = {},
+             std::chrono::milliseconds timeout = 600s) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + timeout;
+    bool told = false;
     while (std::chrono::steady_clock::now() < end) {
         if (done())
             return true;
+        if (!told && onSlow && std::chrono::steady_clock::now() - start > 60s) {
+            told = true;
+            onSlow();
+        }
         QThread::msleep(50);
     }
     return done();
@@ -83,9 +95,9 @@ protected:
             if (QFile::exists(lock))
                 continue;
             xvfb.start(QStringLiteral("Xvfb"),
-                       {candidate, QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                       {candidate, QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             ASSERT_TRUE(xvfb.waitForStarted());
             const QString ownPid = QString::number(xvfb.processId());
             auto ownsLock = [&] {
@@ -165,6 +177,16 @@ protected:
         p.start(tool, args);
         return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
+    // What a slow wait prints: what it waits for and the end of the program's trace.
+    std::function<void()> Slow(const QString& what) const {
+        return [this, what] {
+            QStringList tail = Trace(traceFile);
+            tail = tail.mid(std::max(0, int(tail.size()) - 12));
+            std::fprintf(stderr, "still waiting after 60 s for %s; the trace ends:\n  %s\n",
+                         qPrintable(what), qPrintable(tail.join(QStringLiteral("\n  "))));
+            std::fflush(stderr);
+        };
+    }
     // The program's trace (HOKC_TRACE_KEYS): a line per key it previewed, a line per frame.
     QStringList Trace(const QString& file) const { return ReadLines(file); }
     // Keys the window previewed, without the modifiers xdotool presses around them.
@@ -185,7 +207,8 @@ protected:
     }
     // Waits until the window has handled `count` more keys than `before`.
     void WaitForKeys(int before, int count) const {
-        ASSERT_TRUE(WaitFor([&] { return KeysSeen() >= before + count; }))
+        ASSERT_TRUE(WaitFor([&] { return KeysSeen() >= before + count; },
+                            Slow(QStringLiteral("%1 keys").arg(count))))
             << "the window saw " << KeysSeen() - before << " of " << count << " keys";
     }
     int VisibleWindows() const {
@@ -217,16 +240,20 @@ protected:
         Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
              QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
              QStringLiteral("1")});
-        EXPECT_TRUE(WaitFor([&] { return FramesIn(traceFile) > before; }));
+        EXPECT_TRUE(
+            WaitFor([&] { return FramesIn(traceFile) > before; },
+                    Slow(QStringLiteral("a frame after a click at %1,%2").arg(p.x()).arg(p.y()))));
     }
     QString FindWindow(const QString& name) const {
         QString id;
-        WaitFor([&] {
-            id = Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--name"), name})
-                     .section(QLatin1Char('\n'), 0, 0);
-            return !id.isEmpty();
-        });
+        WaitFor(
+            [&] {
+                id = Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), name})
+                         .section(QLatin1Char('\n'), 0, 0);
+                return !id.isEmpty();
+            },
+            Slow(QStringLiteral("the window ") + name));
         return id;
     }
     void Focus(const QString& id) const {
@@ -234,11 +261,19 @@ protected:
         Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
     }
     void Screenshot(const QString& name) const {
-        // The last keys drawn: a frame after the last key the window handled.
-        EXPECT_TRUE(WaitFor([&] {
-            const QStringList trace = Trace(traceFile);
-            return !trace.isEmpty() && trace.last() == QLatin1String("frame");
-        }));
+        // The last keys drawn: a frame after the last key the window handled. Other lines (a
+        // library's warning) may follow that frame.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const QStringList trace = Trace(traceFile);
+                const auto lastKey = std::find_if(
+                    trace.rbegin(), trace.rend(),
+                    [](const QString& l) { return l.startsWith(QLatin1String("key ")); });
+                const auto lastFrame =
+                    std::find(trace.rbegin(), trace.rend(), QStringLiteral("frame"));
+                return lastFrame != trace.rend() && lastFrame < lastKey;
+            },
+            Slow(QStringLiteral("a frame before the screenshot ") + name)));
         // The window's 1024 x 749 layout at its top left.
         Run(QStringLiteral("import"),
             {QStringLiteral("-display"), display, QStringLiteral("-window"), window,
@@ -255,9 +290,21 @@ protected:
         program.setStandardErrorFile(traceFile);
         program.start(QStringLiteral(HOKC_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted());
-        window = FindWindow(QStringLiteral("НОКС - Матрицы Равена"));
-        ASSERT_FALSE(window.isEmpty());
-        ASSERT_TRUE(WaitFor([&] { return FramesIn(traceFile) > 0; })) << "no first frame";
+        // A program that ended at its start ends the wait too, with what it said.
+        const QString title = QStringLiteral("НОКС - Матрицы Равена");
+        WaitFor(
+            [&] {
+                window = Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--name"), title})
+                             .section(QLatin1Char('\n'), 0, 0);
+                return !window.isEmpty() || program.state() == QProcess::NotRunning;
+            },
+            Slow(QStringLiteral("the window ") + title));
+        ASSERT_FALSE(window.isEmpty())
+            << "the program ended: " << qPrintable(Trace(traceFile).join(u'\n'));
+        ASSERT_TRUE(WaitFor([&] { return FramesIn(traceFile) > 0; },
+                            Slow(QStringLiteral("the first frame"))))
+            << "no first frame";
     }
     // A right click in the window, with a modifier key held when one is named; when it opens
     // the menu, it returns once the menu is there.
@@ -275,7 +322,9 @@ protected:
             args << QStringLiteral("keyup") << modifier;
         Xdo(args);
         if (opensMenu) {
-            EXPECT_TRUE(WaitFor([&] { return VisibleWindows() > shown; })) << "no menu";
+            EXPECT_TRUE(
+                WaitFor([&] { return VisibleWindows() > shown; }, Slow(QStringLiteral("the menu"))))
+                << "no menu";
         }
     }
     // The menu's item, the About box and its OK; returns once the box has gone.
@@ -285,11 +334,13 @@ protected:
         ASSERT_FALSE(about.isEmpty());
         Focus(about);
         KeysElsewhere({QStringLiteral("Return")});
-        ASSERT_TRUE(WaitFor([&] {
-            return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("^About$")})
-                .isEmpty();
-        }));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--name"), QStringLiteral("^About$")})
+                    .isEmpty();
+            },
+            Slow(QStringLiteral("the About box to close"))));
         Focus(window);
     }
     // The About path: the window's menu by a right click, its item, OK; then code and name.
@@ -306,7 +357,7 @@ protected:
     QString SheetText(const QString& report) const {
         QString sheet = report;
         sheet.replace(sheet.size() - 4, 4, QStringLiteral(".pdf"));
-        if (!WaitFor([&] { return QFile(sheet).size() > 1000; }))
+        if (!WaitFor([&] { return QFile(sheet).size() > 1000; }, Slow(QStringLiteral("the sheet"))))
             return {};
         return Run(QStringLiteral("pdftotext"), {sheet, QStringLiteral("-")});
     }
@@ -413,13 +464,21 @@ TEST_F(EndToEndTest, AWholeExaminationFromTheAboutBoxToTheReport) {
     const QString about = FindWindow(QStringLiteral("^About$"));
     ASSERT_FALSE(about.isEmpty());
     // Closed, not confirmed: the examination goes on.
+#ifdef HOKC_X11_PROBE
+    // As its title bar's close button asks: with or without a window manager (an openbox that
+    // gave up would leave Alt+F4 to nobody).
+    Run(QStringLiteral(HOKC_X11_PROBE), {QStringLiteral("close"), about});
+#else
     Focus(about);
     KeysElsewhere({QStringLiteral("alt+F4")});
-    ASSERT_TRUE(WaitFor([&] {
-        return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--name"), QStringLiteral("^About$")})
-            .isEmpty();
-    }));
+#endif
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^About$")})
+                .isEmpty();
+        },
+        Slow(QStringLiteral("the About box to close"))));
     Focus(window);
     Keys({QStringLiteral("F1")});
     Screenshot(QStringLiteral("end-screen.png"));
@@ -564,7 +623,11 @@ TEST_F(EndToEndTest, AReStartLeavesTheAbandonedExaminationAsItWas) {
         EXPECT_TRUE(journals[0].endsWith(QStringLiteral(".abandoned.journal")));
         const QStringList register_ = ReadLines(ResultsFolder() + QStringLiteral("/results.csv"));
         ASSERT_EQ(register_.size(), 2);
-        EXPECT_TRUE(register_[1].endsWith(QStringLiteral(";finished\r")));
+        // ...;status;station: finished, on this machine.
+        const QStringList fields = register_[1].chopped(1).split(QLatin1Char(';'));
+        ASSERT_GE(fields.size(), 2);
+        EXPECT_EQ(fields[fields.size() - 2], QStringLiteral("finished"));
+        EXPECT_EQ(fields.last(), QSysInfo::machineHostName());
         EXPECT_TRUE(register_[1].contains(QFileInfo(reports[1]).fileName()));
     };
     check();

@@ -13,6 +13,16 @@
 #include "platform/LockProbe.h"
 #include "platform/SystemDurableFiles.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h.
+#include <aclapi.h>
+#include <sddl.h>
+#endif
+
 namespace hokc {
 namespace {
 
@@ -61,6 +71,64 @@ TEST_F(SystemDurableFilesTest, CreateAppendReplace) {
     EXPECT_FALSE(m_error.empty());
     EXPECT_FALSE(fs::exists(m_folder / "gone.txt"));
     EXPECT_TRUE(m_files->SyncFolder(m_folder, m_error)) << m_error;
+}
+
+#ifdef _WIN32
+// The access list of a file or folder as the system reads it back, in SDDL
+// ("D:P(A;;FA;;;S-1-...)").
+std::wstring AccessList(const fs::path& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return L"(unreadable)";
+    wchar_t* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    std::wstring list = text != nullptr ? text : L"";
+    LocalFree(text);
+    LocalFree(descriptor);
+    return list;
+}
+
+std::wstring UserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    wchar_t* sid = nullptr;
+    std::wstring result;
+    if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+        result = sid;
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return result;
+}
+#endif
+
+// The results folder and what the program writes into it are the user's alone; what others
+// create in the folder (a spreadsheet saving the register anew) stays open to the user.
+TEST_F(SystemDurableFilesTest, WhatTheProgramCreatesIsTheUsersAlone) {
+    const fs::path folder = m_folder / "Documents" / "HOKC-Raven";
+    ASSERT_TRUE(m_files->CreateFolder(folder, m_error)) << m_error;
+    ASSERT_TRUE(m_files->CreateFolder(folder, m_error)) << "an existing folder: " << m_error;
+    const fs::path report = folder / "отчёт.txt";
+    ASSERT_EQ(Write(report, DurableFiles::Mode::CreateNew, "a\n"), Status::Ok) << m_error;
+#ifdef _WIN32
+    const std::wstring sid = UserSid();
+    ASSERT_FALSE(sid.empty());
+    EXPECT_EQ(AccessList(folder), L"D:P(A;OICI;FA;;;" + sid + L")");
+    EXPECT_EQ(AccessList(report), L"D:P(A;;FA;;;" + sid + L")");
+    // Another program's file in the folder inherits the user's entry.
+    std::ofstream(folder / "other.csv") << "x";
+    EXPECT_EQ(Read(folder / "other.csv"), "x");
+#else
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(report).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST_F(SystemDurableFilesTest, ALockKeepsASecondHolderOutUntilItIsReleased) {

@@ -63,11 +63,12 @@ std::vector<std::string> WithInterruption(std::vector<std::string> lines) {
     return lines;
 }
 
-// A finished examination's row as its recovery writes it: the same, but for its status.
+// A finished examination's row as its recovery writes it: the same, but for its status (the
+// workstation stays the journal's, here none).
 std::string Recovered(std::string row, std::string_view status = "recovered") {
-    const std::string finished = ";7;finished\r\n";
+    const std::string finished = ";7;finished;\r\n";
     EXPECT_TRUE(row.ends_with(finished)) << row;
-    return row.substr(0, row.size() - finished.size()) + ";7;" + std::string(status) + "\r\n";
+    return row.substr(0, row.size() - finished.size()) + ";7;" + std::string(status) + ";\r\n";
 }
 
 TEST_F(Recovery, AProcessKilledMidTestLeavesAJournalThatCompletesItsReport) {

@@ -82,13 +82,13 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
     const auto rows = ReadRfc4180(text);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows)
-        EXPECT_EQ(row.size(), 11u + 60u + 60u + 3u);
+        EXPECT_EQ(row.size(), 11u + 60u + 60u + 4u);
     EXPECT_EQ(rows[0][11], "answer_1");
     EXPECT_EQ(rows[0][130], "time_60");
     EXPECT_EQ((std::vector<std::string>{rows[0].begin() + 131, rows[0].end()}),
-              (std::vector<std::string>{"report", "edition", "status"}));
+              (std::vector<std::string>{"report", "edition", "status", "station"}));
     EXPECT_EQ((std::vector<std::string>{rows[1].begin() + 131, rows[1].end()}),
-              (std::vector<std::string>{"2026-03-05_09-05-07_K_1.txt", "7", "finished"}));
+              (std::vector<std::string>{"2026-03-05_09-05-07_K_1.txt", "7", "finished", ""}));
 
     const auto& row = rows[1];
     EXPECT_EQ(row[0], "2026-03-05T09:05:07");
@@ -147,21 +147,42 @@ TEST(SpreadsheetText, FormulasBehindBlanksAndLineBreaksAreKeptAsText) {
         EXPECT_EQ(SpreadsheetText(text), safe) << text;
 }
 
-// A register of the earlier version keeps every row as it was; the header gains the new columns
-// before the first new row.
-TEST_F(Register, AnOldRegisterGetsTheNewColumnsInItsHeader) {
+// A register of an earlier version keeps every row as it was; the header gains the new columns
+// before the first new row: the report, edition and status of the first versions with a register,
+// and the workstation of the version before this one.
+TEST_F(Register, AnEarlierRegisterGetsTheNewColumnsInItsHeader) {
     const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
-    fs::create_directories(folder);
-    WriteText(file, oldHeader + oldRow);
-    LiveExamination live(folder, russian);
-    live.Start();
-    live.RunTest(20);
-    live.recorder->Flush();
-    EXPECT_FALSE(live.recorder->HasUnsavedResults()) << live.recorder->FailureText();
-    const auto rows = ExpectUpgraded(3);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1].size(), 131u);
-    EXPECT_EQ(rows[2].size(), 134u);
+    const std::string withoutStation =
+        "2026-01-02T10:00:00;mid;Средний С.С.;1,000;2,000;3;4;5;6,000;7,000;8,00" +
+        std::string(120, ';') + ";2026-01-02_10-00-00_mid.txt;2;finished\r\n";
+    const struct {
+        std::string Header, Row;
+        std::size_t Fields;
+    } earlier[] = {
+        {oldHeader, oldRow, 131},
+        {oldHeader.substr(0, oldHeader.size() - 2) + ";report;edition;status\r\n", withoutStation,
+         134},
+    };
+    for (const auto& e : earlier) {
+        SCOPED_TRACE(e.Fields);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        WriteText(file, e.Header + e.Row);
+        LiveExamination live(folder, russian);
+        live.recorder->SetStation({"room-7", "test"});
+        live.Start();
+        live.RunTest(20);
+        live.recorder->Flush();
+        EXPECT_FALSE(live.recorder->HasUnsavedResults()) << live.recorder->FailureText();
+        const std::string text = ReadText(file);
+        EXPECT_TRUE(text.starts_with(RegisterHeader() + e.Row));
+        EXPECT_FALSE(fs::exists(fresh));
+        const auto rows = ReadRfc4180(text);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1].size(), e.Fields);
+        EXPECT_EQ(rows[2].size(), 135u);
+        EXPECT_EQ(rows[2].back(), "room-7");
+    }
 }
 
 // The old register cannot be replaced (another program holds it open without letting it go): it
@@ -235,13 +256,13 @@ TEST_F(Register, PythonReadsTheSameFields) {
               "import csv, sys\n"
               "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
               "    for row in csv.reader(f, delimiter=';'):\n"
-              "        print(' '.join(field.encode('utf-8').hex() for field in row))\n"
+              "        print(' '.join('x' + field.encode('utf-8').hex() for field in row))\n"
               "try:\n"
               "    import pandas\n"
               "except ImportError:\n"
               "    sys.exit(0)\n"
               "frame = pandas.read_csv(sys.argv[1], sep=';', decimal=',')\n"
-              "assert frame.shape == (1, 134), frame.shape\n"
+              "assert frame.shape == (1, 135), frame.shape\n"
               "assert frame['time_60'].dtype == 'float64'\n"
               "assert frame['answer_1'].dtype == 'int64'\n"
               "assert frame['name'][0] == sys.argv[2], frame['name'][0]\n"
@@ -259,7 +280,7 @@ TEST_F(Register, PythonReadsTheSameFields) {
         std::istringstream fields(line);
         for (std::string hex; fields >> hex;) {
             std::string field;
-            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            for (std::size_t i = 1; i + 1 < hex.size(); i += 2)  // after the 'x' of an empty one
                 field += char(std::stoi(hex.substr(i, 2), nullptr, 16));
             rows.back().push_back(field);
         }
@@ -295,7 +316,7 @@ TEST_F(Register, ATornLastRowIsMovedAsideAndTheNextRowAppendsCleanly) {
         const auto rows = ReadRfc4180(ReadText(file));
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[2][1], "2");
-        EXPECT_EQ(rows[2].size(), 134u);
+        EXPECT_EQ(rows[2].size(), 135u);
         EXPECT_FALSE(live.recorder->HasUnsavedResults());
     }
 }

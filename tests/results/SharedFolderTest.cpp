@@ -67,7 +67,7 @@ TEST_F(SharedFolder, RowsFromSeveralProgramsAreNeverLostTornOrDoubled) {
     ASSERT_EQ(records.size(), 1u + kPrograms * kExaminations);
     std::set<std::string> reports;
     for (std::size_t i = 1; i < records.size(); ++i) {
-        ASSERT_EQ(records[i].size(), 134u) << i;
+        ASSERT_EQ(records[i].size(), 135u) << i;
         EXPECT_EQ(records[i][1], "A-17");
         EXPECT_EQ(records[i][133], "finished");
         reports.insert(records[i][131]);

@@ -355,6 +355,26 @@ TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
         EXPECT_NEAR(*AnalyseItems(All(contents), key, 2).KR20, kr20, 1e-12);
     }
 
+    // The workstation column of this version: rows written before it by a workstation not yet
+    // updated lack that one field and are read all the same.
+    {
+        std::string text = RegisterText(rows, true, true);
+        const std::string oldEnd = ";status\r\n";
+        text.replace(text.find(oldEnd), oldEnd.size(), ";status;station\r\n");
+        const std::size_t firstRowEnd = text.find("\r\n", text.find("\r\n") + 2);
+        text.insert(firstRowEnd, ";room-1");
+        RegisterReadOptions options;
+        options.KeepTexts = true;
+        const RegisterContents contents = ReadRegister(text, options);
+        ASSERT_EQ(contents.Rows.size(), 6u) << contents.Notes.size();
+        ASSERT_EQ(contents.Texts.size(), 6u);
+        EXPECT_EQ(contents.Texts[0].Station, "room-1");
+        EXPECT_EQ(contents.Texts[1].Station, "");
+        EXPECT_EQ(contents.Texts[1].Report, "r2.txt");
+        EXPECT_EQ(contents.Texts[1].Name, "Фамилия; И.О.");
+        EXPECT_NEAR(*AnalyseItems(All(contents), key, 2).KR20, kr20, 1e-12);
+    }
+
     // Through the tool: another edition is left out with a plain statement.
     WriteText(registerFile, RegisterText(withOther, true, true));
     CommandResult r = Tool("--min-examinations 2 " + KeyOption() + " '" + registerFile.string() +

@@ -5,6 +5,9 @@
 //   win_probe taskbar         "visible", "hidden" or "absent" (the Shell_TrayWnd window)
 //   win_probe syscommand TITLE N   posts WM_SYSCOMMAND N to the window
 //   win_probe close TITLE     posts WM_CLOSE to the window
+//   win_probe hold FILE FLAG  holds FILE open as a spreadsheet that shows it does (read access,
+//                             others may only read), prints "held", and lets it go ("released")
+//                             once the file FLAG exists
 // Exit status 1 when the window is not there.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -33,6 +36,20 @@ int wmain(int argc, wchar_t** argv) {
     if (what == L"taskbar") {
         const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
         std::puts(tray == nullptr ? "absent" : IsWindowVisible(tray) ? "visible" : "hidden");
+        return 0;
+    }
+    if (what == L"hold" && argc > 3) {
+        const HANDLE file = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 1;
+        std::puts("held");
+        std::fflush(stdout);
+        while (GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES)
+            Sleep(100);
+        CloseHandle(file);
+        std::puts("released");
+        std::fflush(stdout);
         return 0;
     }
     if (argc < 3)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, on an X server of its own, driven as a person would with
 # xdotool: the system menu (Alt+Space) with its separator and "О программе", OK, code and name,
-# F1, all 60 tasks by keys and clicks, F1. Then the report and the register row in the Windows
-# user's Documents\HOKC-Raven, the keyboard layout and taskbar calls as Windows saw them, and
-# screenshots of the entry panel, a task and the end screen.
+# F1, all 60 tasks by keys and clicks, F1 while another program holds the register open as a
+# spreadsheet does. Then the report in the Windows user's Documents\HOKC-Raven, the row kept
+# waiting until the register is let go and written at the close, the keyboard layout and
+# taskbar calls as Windows saw them, and screenshots of the entry panel, a task, the end screen
+# and the saving state of the waiting row.
 #   wine_window_test.sh HOKC_RAVEN_EXE WIN_PROBE_EXE ARTEFACT_FOLDER
 #   HOKC_WINE_E2E_DISPLAY   the X display to start the server on, e.g. :62 (default: a free one)
 set -euo pipefail
@@ -51,7 +53,7 @@ wait_for() {
 }
 
 if [ -n "${HOKC_WINE_E2E_DISPLAY:-}" ]; then
-    Xvfb "$HOKC_WINE_E2E_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb "$HOKC_WINE_E2E_DISPLAY" -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     socket="/tmp/.X11-unix/X${HOKC_WINE_E2E_DISPLAY#:}"
     for _ in $(seq 6000); do [ -S "$socket" ] && break; sleep 0.1; done
@@ -59,7 +61,7 @@ if [ -n "${HOKC_WINE_E2E_DISPLAY:-}" ]; then
     export DISPLAY=$HOKC_WINE_E2E_DISPLAY
 else
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 6000); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -74,7 +76,8 @@ wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >
 echo "wine e2e: taskbar before the start: $(probe taskbar)"
 
 HOKC_TRACE_KEYS=1 bash "$root/scripts/wine-run" "$app" >"$work/stdout.log" 2>"$work/trace.log" &
-pids+=($!)
+app_pid=$!
+pids+=($app_pid)
 wait_for 600 probe window "$title" || fail "the main window did not appear"
 sleep 2
 read -r cx cy cw ch zoomed <<<"$(probe window "$title")"
@@ -145,13 +148,21 @@ for task in $(seq 60); do
     xdotool key Return
     sleep 0.15
 done
+# The results in the Windows user's documents inside the prefix (the report is there from the
+# start of the test).
+documents=$(find -L "$HOKC_WINEPREFIX/drive_c/users" -maxdepth 4 -type d -name HOKC-Raven 2>/dev/null | head -n 1)
+[ -n "$documents" ] || fail "no HOKC-Raven folder in the Windows user's documents"
+# A spreadsheet holds the register open across the finish: read access, sharing reads only.
+[ -f "$documents/results.csv" ] || : >"$documents/results.csv"
+winpath() { bash "$root/scripts/wine-run" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+bash "$root/scripts/wine-run" "$probe" hold "$(winpath "$documents/results.csv")" \
+    "$(winpath "$work/release")" >"$work/hold.log" 2>/dev/null &
+pids+=($!)
+wait_for 600 grep -q held "$work/hold.log" || fail "the register could not be held open"
+
 xdotool key F1
 sleep 2
 import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-end-screen.png"
-
-# The results in the Windows user's documents inside the prefix.
-documents=$(find -L "$HOKC_WINEPREFIX/drive_c/users" -maxdepth 4 -type d -name HOKC-Raven 2>/dev/null | head -n 1)
-[ -n "$documents" ] || fail "no HOKC-Raven folder in the Windows user's documents"
 report_ready() { local r; r=$(ls "$documents"/*.txt 2>/dev/null | head -n 1); [ -n "$r" ] && [ "$(wc -l <"$r")" -ge 67 ]; }
 wait_for 600 report_ready || fail "no finished report in $documents"
 report=$(ls "$documents"/*.txt | head -n 1)
@@ -168,15 +179,24 @@ for task in $(seq 60); do
 done
 echo "${lines[4]}" | grep -q "N общее = $(printf '%2d' "$correct")" || fail "line 5: ${lines[4]}"
 echo "${lines[1]}" | grep -q "Sidorov S.S." || fail "line 2: ${lines[1]}"
-[ -f "$documents/results.csv" ] || fail "no register"
+# The row waits while the register is held: its journal stays, the window says why.
+sheet_ready() { ls "$documents"/*.pdf >/dev/null 2>&1; }
+wait_for 600 sheet_ready || fail "no sheet beside the report"
+grep -q 'WIN-1' "$documents/results.csv" && fail "a row was written into a register held open"
+ls "$documents"/*.journal >/dev/null 2>&1 || fail "the journal of the waiting row is gone"
+import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-register-held.png"
+touch "$work/release"
+wait_for 600 grep -q released "$work/hold.log" || fail "the register was not let go"
+echo "wine e2e: the register held open across the finish: no row, the journal kept"
+
+# Released, the row goes in at the close, once.
+probe close "$examinee_title"
+wait_for 600 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not close"
 row_written() { [ "$(grep -c 'WIN-1' "$documents/results.csv")" = 1 ]; }
-wait_for 600 row_written || fail "no register row"
+wait_for 600 row_written || fail "no register row after the register was released"
 no_journal() { ! ls "$documents"/*.journal >/dev/null 2>&1; }
 wait_for 600 no_journal || fail "a journal was left behind"
 echo "wine e2e: every answer in the report, N общее = $correct, one register row"
-
-probe close "$examinee_title"
-wait_for 600 bash -c "! kill -0 ${pids[-1]} 2>/dev/null" || fail "the program did not close"
 taskbar_after=$(probe taskbar)
 echo "wine e2e: taskbar after the close: $taskbar_after"
 [ "$taskbar_after" != hidden ] || fail "the taskbar was not shown again"

@@ -34,11 +34,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: raven-simulate FOLDER [-n N] [--speed X] [--seed S] [--watch] [--together]\n"
+    "                      [--hasty K]\n"
     "Runs N examinees (default 30) at once on the results folder FOLDER, each a process with the\n"
     "program's examination, journal and register code, on a clock X times faster than real time\n"
     "(default 60): instruction, 60 tasks with a think time each, the 20-minute count, the finish.\n"
     "  --watch     the desk's reading of the folder follows them once a (real) second\n"
     "  --together  every examinee takes the same times, so that all finish in the same second\n"
+    "  --hasty K   the last K examinees rush the second half: option 1, about a second a task\n"
     "Prints the key-to-journal latency of the examinees (p50, p99, max: a key until its journal\n"
     "line is on disk), with --watch the desk's refresh time and CPU share, and whether the\n"
     "register holds one whole row for each examination.\n";
@@ -76,7 +78,7 @@ void SleepScaled(double examSeconds, double speed) {
 
 // One examinee, in its own process; its latencies (microseconds) go to `latencyFile`.
 int Examinee(int number, const fs::path& folder, double speed, unsigned seed, bool together,
-             const hokc::AnswerKey& key, const fs::path& latencyFile) {
+             bool hasty, const hokc::AnswerKey& key, const fs::path& latencyFile) {
     ScaledClock clock(LocalNow(), speed);
     const hokc::PatternRegionalSettings settings = hokc::PatternRegionalSettings::Russian();
     hokc::ResultsLog log;
@@ -98,10 +100,15 @@ int Examinee(int number, const fs::path& folder, double speed, unsigned seed, bo
     const Steady::time_point testStart = Steady::now();
     std::vector<long long> latencies;
     for (int task = 1; task <= hokc::TaskCount; ++task) {
-        SleepScaled(together ? 12.0 : std::uniform_real_distribution(4.0, 30.0)(random), speed);
+        const bool rushing = hasty && task > hokc::TaskCount / 2;
+        SleepScaled(together  ? 12.0
+                    : rushing ? std::uniform_real_distribution(0.5, 1.5)(random)
+                              : std::uniform_real_distribution(4.0, 30.0)(random),
+                    speed);
         const bool right = std::uniform_real_distribution(0.0, 1.0)(random) < ability;
-        const int option =
-            right ? key.Entry(task) : (key.Entry(task) % hokc::OptionCount(task)) + 1;
+        const int option = rushing ? 1
+                           : right ? key.Entry(task)
+                                   : (key.Entry(task) % hokc::OptionCount(task)) + 1;
         const Steady::time_point pressed = Steady::now();
         exam.ChooseAnswer(option);
         recorder.Flush();
@@ -145,6 +152,7 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     bool watch = false;
     bool together = false;
+    int hasty = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -161,6 +169,8 @@ int main(int argc, char** argv) {
             watch = true;
         else if (arg == "--together")
             together = true;
+        else if (arg == "--hasty" && i + 1 < argc)
+            hasty = std::atoi(argv[++i]);
         else if (!arg.starts_with("-"))
             folder = arg;
         else {
@@ -185,7 +195,7 @@ int main(int argc, char** argv) {
     for (int number = 1; number <= count; ++number) {
         const pid_t child = fork();
         if (child == 0) {
-            _exit(Examinee(number, folder, speed, seed, together, *key.Key,
+            _exit(Examinee(number, folder, speed, seed, together, number > count - hasty, *key.Key,
                            latencyFolder / ("latency-" + std::to_string(number) + ".txt")));
         }
         children.push_back(child);
@@ -230,7 +240,7 @@ int main(int argc, char** argv) {
     const auto records = hokc::ParseCsv(text, hokc::RegisterSeparator);
     int whole = 0;
     for (std::size_t i = 1; i < records.size(); ++i)
-        whole += records[i].size() == 134;
+        whole += !records.empty() && records[i].size() == records[0].size();
 
     std::printf("examinees %d, speed x%.0f%s: %d failed\n", count, speed,
                 together ? ", all with the same times" : "", failed);

@@ -205,6 +205,7 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
         }
         return std::nullopt;
     };
+    std::vector<std::string> fields;
     std::array<std::size_t, TaskCount> answerColumn{};
     std::array<std::size_t, TaskCount> timeColumn{};
     std::string missing;
@@ -228,6 +229,20 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
     const auto code = column("code");
     const auto edition = column("edition");
     const auto status = column("status");
+    const auto station = column("station");
+    const auto name = column("name");
+    const auto report = column("report");
+    const auto n20 = column("n20");
+    const auto correct = column("correct");
+    const auto testMinutes = column("test_minutes");
+    const auto meanSeconds = column("mean_seconds");
+    // A row of an earlier version of the program, appended under the header that already names
+    // the station, lacks that one field.
+    const std::size_t fieldsNeeded =
+        header.size() - (station && *station + 1 == header.size() ? 1 : 0);
+    auto text = [&](const std::optional<std::size_t>& at, std::size_t count) {
+        return at && *at < count ? fields[*at] : std::string();
+    };
     result.HasEdition = edition.has_value();
     result.HasStatus = status.has_value();
 
@@ -239,7 +254,6 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
     // Rows of the program are about 1 KB; room for the rows of the whole file at once keeps the
     // vector from moving them again and again.
     result.Rows.reserve(std::min<std::size_t>(sizeHint / 600 + 16, std::size_t(1) << 22));
-    std::vector<std::string> fields;
     std::size_t line = 1;  // the header's
     bool torn = false;
     for (;;) {
@@ -261,7 +275,7 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
             continue;
         }
         const std::size_t count = SplitFields(record, fields);
-        if (count < header.size()) {
+        if (count < fieldsNeeded) {
             unreadable(line, "в ней " + RussianCount((long long)count, "поле", "поля", "полей") +
                                  " из " + std::to_string(header.size()));
             continue;
@@ -299,7 +313,13 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
         if (code)
             row.Code = fields[*code];
         row.Recovered = status && fields[*status] == "recovered";
+        if (options.KeepTexts) {
+            result.Texts.push_back({text(name, count), text(report, count), text(station, count),
+                                    text(edition, count), text(n20, count), text(correct, count),
+                                    text(testMinutes, count), text(meanSeconds, count)});
+        }
     }
+    result.Torn = torn;
     if (torn) {
         result.Notes.push_back(
             "Последняя строка регистра оборвана (запись прервана сбоем) и не учтена; "

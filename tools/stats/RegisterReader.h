@@ -39,14 +39,28 @@ struct RegisterExamination {
     bool Complete() const { return !Recovered; }
 };
 
+// What a list of examinations shows of a row beyond the figures, kept only when asked for.
+struct RegisterRowTexts {
+    std::string Name;
+    std::string Report;   // the report file's name; empty in registers written before it
+    std::string Station;  // the workstation; empty in rows written before it was recorded
+    std::string Edition;  // as written: empty where the edition was not known
+    std::string N20;
+    std::string Correct;
+    std::string TestMinutes;  // as written: three decimals, the workstation's separator
+    std::string MeanSeconds;
+};
+
 struct RegisterContents {
     std::vector<RegisterExamination> Rows;
+    std::vector<RegisterRowTexts> Texts;  // one per row of Rows, when asked for
     std::vector<std::string> Notes;  // what was left out and why, in plain words
     bool HasEdition = false;         // the register records the item bank edition
     bool HasStatus = false;          // ... and whether an examination was recovered
     std::string Error;               // the text is no register at all; Rows is then empty
     std::size_t DataRows = 0;        // rows after the header, read or not (empty lines aside)
     std::size_t Unreadable = 0;      // of them, rows that could not be read
+    bool Torn = false;               // the last row was cut off (a crash while it was written)
     std::vector<std::string> UnreadableReasons;   // the first few, "строка N: ..."
     std::map<std::string, std::size_t> Editions;  // rows read per edition, kept or not
 };
@@ -54,11 +68,14 @@ struct RegisterContents {
 struct RegisterReadOptions {
     // Keep only the rows of this edition (all editions are still counted in Editions).
     std::optional<std::string> Edition;
+    // Keep each row's texts for a list as well (Texts).
+    bool KeepTexts = false;
 };
 
 // Reads results.csv as the program writes it, in one pass: UTF-8 with or without BOM,
 // ';'-separated, one header row naming the columns (found by name, in any order, extra columns
-// ignored), numbers with either decimal separator. A last row without its line break (cut off by
+// ignored; the last column of the header, station, may be missing from rows written before it
+// was added), numbers with either decimal separator. A last row without its line break (cut off by
 // a crash), rows that cannot be read and lines longer than MaxRegisterLine are left out and named
 // in Notes.
 RegisterContents ReadRegister(std::string_view text, const RegisterReadOptions& options = {});

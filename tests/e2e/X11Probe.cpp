@@ -1,6 +1,8 @@
 // A small X11 helper for the end-to-end tests:
 //   x11_probe dock             maps a dock window, prints its id and stays until killed
 //   x11_probe mapstate <id>    prints "mapped" or "unmapped"
+//   x11_probe viewable <id>    prints "viewable" when the window and all its ancestors (a window
+//                              manager's frame) are mapped, else "not viewable"
 //   x11_probe group            prints the locked keyboard group (0 the first layout)
 //   x11_probe lock <group>     locks that keyboard group, as a layout switcher does
 //   x11_probe close <id>       asks the window to close, as its title bar's close button does
@@ -43,6 +45,14 @@ int MapState(Display* display, Window window) {
     if (!XGetWindowAttributes(display, window, &attributes))
         return 1;
     std::puts(attributes.map_state == IsUnmapped ? "unmapped" : "mapped");
+    return 0;
+}
+
+int Viewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 1;
+    std::puts(attributes.map_state == IsViewable ? "viewable" : "not viewable");
     return 0;
 }
 
@@ -119,6 +129,8 @@ int main(int argc, char* argv[]) {
         result = Dock(display);
     else if (command == "mapstate" && window != 0)
         result = MapState(display, window);
+    else if (command == "viewable" && window != 0)
+        result = Viewable(display, window);
     else if (command == "group")
         result = Group(display);
     else if (command == "lock" && argc > 2)

@@ -79,13 +79,29 @@ until_true output_is unmapped "$probe" mapstate "$dock" || fail "the taskbar was
 xdotool windowminimize "$window"
 until_true output_is mapped "$probe" mapstate "$dock" || fail "minimized without the taskbar"
 xdotool windowactivate "$window"
-until_true output_is mapped "$probe" mapstate "$window" || fail "the window did not come back"
+# Viewable, not only mapped: the window manager maps its frame after the window, and a click
+# before that lands on the desktop (openbox's own menu).
+until_true output_is viewable "$probe" viewable "$window" || fail "the window did not come back"
 until_true output_is unmapped "$probe" mapstate "$dock" || fail "the taskbar stayed after the window came back"
 
 # --- The About box minimized: it comes back, or the taskbar offers the way back.
 shown=$(visible_windows)
-xdotool mousemove --window "$window" 500 100 click 3
-until_true more_windows_than "$shown" || fail "no menu"
+# Now and then on a busy machine the first right click after the window came back reaches the
+# desktop (openbox's own menu opens); the click is given again, at another spot, so that two are
+# never a double click. A click beside openbox's menu only closes that menu.
+menu_opened() {
+    local attempt
+    for attempt in $(seq 60); do
+        xdotool mousemove --window "$window" $((400 + 100 * (attempt % 2))) 100 click 3
+        for _ in $(seq 100); do
+            more_windows_than "$shown" && return 0
+            sleep 0.1
+        done
+        echo "no menu 10 s after right click $attempt: clicking again" >&2
+    done
+    return 1
+}
+menu_opened || fail "no menu"
 xdotool key Down Return
 until_true xdotool search --onlyvisible --name '^About$' || fail "no About box"
 about=$(xdotool search --onlyvisible --name '^About$' | head -1)
@@ -99,6 +115,9 @@ until_true output_is mapped "$probe" mapstate "$about" || {
     xdotool windowactivate "$about"
     until_true output_is mapped "$probe" mapstate "$about"
 } || fail "the About box did not come back"
+# On screen before it takes the focus: its frame may still be unmapped.
+output_is viewable "$probe" viewable "$about" || xdotool windowactivate "$about"
+until_true output_is viewable "$probe" viewable "$about" || fail "the About box is not on screen"
 
 # --- OK: examinee entry under the Russian group the program added, with Alt+Shift to switch
 # groups (the server's own XTEST keyboard does not switch groups, so the keymap is read); the

@@ -1,6 +1,8 @@
 #include "content/Content.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 
 #include <array>
@@ -144,7 +146,12 @@ Content::KeyResult Content::LoadAnswerKey() {
 }
 
 int Content::BankEdition() {
-    return HOKC_BANK_EDITION;
+    static const int edition = [] {
+        const QJsonDocument bank =
+            QJsonDocument::fromJson(ReadResource(QStringLiteral(":/hokc/items.json")));
+        return bank.object().value(QLatin1String("edition")).toInt(1);
+    }();
+    return edition;
 }
 
 }  // namespace hokc

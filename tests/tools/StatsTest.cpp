@@ -891,6 +891,11 @@ TEST_F(Stats, LinksAnEditionToAnEarlierOneAsRDoes) {
     const std::string html = ReadText(temp / "s.html");
     EXPECT_NE(html.find("<h2>Связь с изданием 2</h2>"), std::string::npos);
     EXPECT_NE(html.find("s-link.csv"), std::string::npos);
+    QXmlStreamReader xml(QByteArray::fromStdString(html));
+    while (!xml.atEnd())
+        xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
+                                 << xml.lineNumber();
 
     // The earlier edition's rows from a register of their own give the same table.
     std::vector<Row> laterRows, earlierRows;

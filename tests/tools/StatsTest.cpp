@@ -437,6 +437,26 @@ TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
     EXPECT_TRUE(fs::exists(temp / "out-items.csv"));
 }
 
+// A text that is no register says why in the desk's Russian as well as in the tool's English.
+TEST_F(Stats, ANonRegisterSaysWhyInRussianToo) {
+    const struct {
+        std::string Text;
+        const char* Reason;
+    } cases[] = {
+        {"", "реестр пуст: в нём нет даже строки заголовка"},
+        {"a;b;c\r\n1;2;3\r\n",
+         "в строке заголовка нет столбцов программы: 120, начиная с answer_1, time_1, answer_2, "
+         "… (это не реестр results.csv программы?)"},
+        {std::string(2 << 20, 'x'), "первая строка длиннее 1 МБ: это не реестр результатов"},
+    };
+    for (const auto& c : cases) {
+        const RegisterContents contents = ReadRegister(c.Text);
+        EXPECT_FALSE(contents.Error.empty());
+        EXPECT_EQ(contents.Reason, c.Reason);
+    }
+    EXPECT_EQ(ReadRegisterFile(temp / "missing.csv").Reason, "файл не читается");
+}
+
 // Every bad input and every failure to write: status 2, the reason, and nothing written.
 TEST_F(Stats, BadInputIsRefusedWithTheReasonAndNothingWritten) {
     const std::string good = RegisterText(Simulated(key, 40, 5), true, true);

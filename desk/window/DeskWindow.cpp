@@ -262,8 +262,8 @@ void DeskWindow::OpenFolder(const fs::path& folder) {
 // Every column of the list as wide as what it can show, with no hand on the header: a column of a
 // fixed form (a date, an age, a score, a status) as wide as its widest form, so that an age a card
 // adds later or a status that changes is never cut; the others as wide as their contents, only
-// ever wider as the folder changes; the note takes what is left. A column sized by hand is left as
-// it was sized.
+// ever wider as the folder changes; the note, the last, also takes what is left of the width. A
+// column sized by hand is left as it was sized.
 void DeskWindow::FitListColumns(bool first) {
     QHeaderView* header = m_list->horizontalHeader();
     const QFontMetrics metrics(m_list->font());
@@ -272,7 +272,7 @@ void DeskWindow::FitListColumns(bool first) {
         2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 7;
     const QAbstractItemView* view = m_list;
     m_fitting = true;
-    for (int column = 0; column < ExaminationTable::ColumnCount - 1; ++column) {
+    for (int column = 0; column < ExaminationTable::ColumnCount; ++column) {
         if (m_handSized.contains(column))
             continue;
         int width = header->sectionSizeHint(column);

@@ -171,10 +171,8 @@ QStringList ExaminationTable::WidestForms(int column) const {
             break;
         case ColStatus: {
             std::array<bool, 6> present{};
-            for (const DeskExamination& e : m_snapshot.Examinations) {
-                if (e.Status != ExaminationStatus::Damaged)
-                    present[std::size_t(e.Status)] = true;
-            }
+            for (const DeskExamination& e : m_snapshot.Examinations)
+                present[std::size_t(e.Status)] = true;
             for (std::size_t status = 0; status < present.size(); ++status) {
                 if (present[status])
                     forms << Q(std::string(StatusText(ExaminationStatus(status))));

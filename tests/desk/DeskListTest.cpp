@@ -52,7 +52,8 @@ protected:
 
 // Every text of the list is shown whole without a hand on the header, also what appears after the
 // list was first laid out: an age from a card saved later (the widest an age can be), a longer
-// code and name, a status that was not there. A column sized by hand stays as it was sized.
+// code and name, statuses that were not there, a damaged file's note. A column sized by hand stays
+// as it was sized.
 TEST_F(DeskList, EveryColumnShowsItsTextsWhole) {
     Finished("F-1", "Иванова А. Б.", 9);
     Finished("F-2", "Петров П. П.", 10);
@@ -69,6 +70,8 @@ TEST_F(DeskList, EveryColumnShowsItsTextsWhole) {
     WriteText(folder / "clients.csv",
               ClientCardsHeader() + "F-1;Иванова А. Б.;1925-03-06;ж;;;;;\r\n");
     Finished("KLIENT-2026-000123", "Константинопольская-Старорусская В. В.", 11);
+    WriteText(folder / "2026-03-05_07-00-00_D-1.journal.damaged",
+              "HOKC-Raven journal 2\nstart\tnot a reading\tD-1\tn\n");
     {
         LiveExamination running(folder, russian);
         running.clock.Set({{2026, 3, 5, 12, 0, 0, 0}, 1'000'000});
@@ -76,7 +79,7 @@ TEST_F(DeskList, EveryColumnShowsItsTextsWhole) {
         running.recorder->Flush();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return list->model()->rowCount() == 4 &&
+                return list->model()->rowCount() == 5 &&
                        !Text(*list, QStringLiteral("F-1"), ExaminationTable::ColAge).isEmpty();
             },
             600'000));
@@ -85,7 +88,7 @@ TEST_F(DeskList, EveryColumnShowsItsTextsWhole) {
               QStringLiteral("100 лет 11 мес."));
     EXPECT_GT(header->sectionSize(ExaminationTable::ColAge), ageBefore);
     const QAbstractItemView* view = list;
-    for (int column = 0; column < ExaminationTable::ColumnCount - 1; ++column) {
+    for (int column = 0; column < ExaminationTable::ColumnCount; ++column) {
         SCOPED_TRACE(list->model()->headerData(column, Qt::Horizontal).toString().toStdString());
         EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column));
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
@@ -93,7 +96,7 @@ TEST_F(DeskList, EveryColumnShowsItsTextsWhole) {
 
     header->resizeSection(ExaminationTable::ColName, 40);
     Finished("F-3", "Ещё одна очень длинная фамилия Д. Д.", 13);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 5; }, 600'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 6; }, 600'000));
     EXPECT_EQ(header->sectionSize(ExaminationTable::ColName), 40);
 }
 

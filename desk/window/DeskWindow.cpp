@@ -564,7 +564,7 @@ void DeskWindow::AnalyseItemsNow() {
         progress.cancel();
         QMessageBox::warning(this, QStringLiteral("Анализ заданий"),
                              QStringLiteral("Реестр не прочитан: %1")
-                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Error)));
+                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Reason)));
         return;
     }
     std::vector<const RegisterExamination*> rows;
@@ -610,7 +610,7 @@ void DeskWindow::ExportScores() {
     if (!contents.Error.empty() || !key) {
         QMessageBox::warning(this, title,
                              QStringLiteral("Реестр не прочитан: %1")
-                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Error)));
+                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Reason)));
         return;
     }
     const QString suggested =

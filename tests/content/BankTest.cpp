@@ -185,6 +185,40 @@ TEST(ItemBank, TheThirdEditionDraftsReportedProblemsNowFailTheirGates) {
     }
 }
 
+// The bank its second blind round read (data/third-edition-round-2/items.json): what its readers
+// had to zoom to choose, and the analogies they solved at a glance, now fail gates.
+TEST(ItemBank, TheThirdEditionSecondRoundsReportedProblemsNowFailTheirGates) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_2_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const char* const oneChange = "no two changes at once along the row";
+    const struct {
+        int task;
+        const char* problem;
+    } cases[] = {
+        {9, "a slanted boundary of horizontal against vertical stripes"},  // nested corners
+        {9, "only turns the boundary"},                   // options differ in corner direction
+        {12, "the hole's top or bottom edge cuts dots"},  // the clue in half-dots
+        {13, oneChange},                                  // one change each way, seen at a glance
+        {16, oneChange},                                  //
+        {24, oneChange},                                  // the fill change not among options
+        {48, "an AND of crossed line figures"},           // which lines two figures share
+        {55, "an AND of crossed line figures"},           //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_TRUE(About(out, c.task).contains(QLatin1String(c.problem)))
+            << About(out, c.task).toStdString();
+    }
+    // Figure addition is one change by nature; the textures of lines are not dots.
+    for (const int task : {21, 23, 1, 7}) {
+        SCOPED_TRACE(task);
+        EXPECT_FALSE(About(out, task).contains(QLatin1String(oneChange)));
+        EXPECT_FALSE(About(out, task).contains(QLatin1String("cuts dots")));
+    }
+}
+
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -11,12 +11,14 @@ namespace itemgen {
 
 namespace {
 
-// What a texture asks the examinee to keep track of.
+// What a texture asks the examinee to keep track of, as blind readers felt it: a lattice or a
+// grid is read as one pattern; a gradient, where wrong patches are the pattern from elsewhere,
+// is the hardest to read.
 double TextureLoad(const std::string& layout) {
     static const std::map<std::string, double> load = {
-        {"hstripes", 1.0}, {"dstripes", 1.2}, {"dots", 1.3},     {"grid", 1.9},
-        {"lattice", 2.1},  {"bricks", 2.2},   {"vspacing", 2.5}, {"hthick", 2.6},
-        {"dotsize", 2.7},  {"twograd", 3.3},  {"boundary", 3.5}, {"mirror", 3.7},
+        {"hstripes", 1.0}, {"dots", 1.0},     {"lattice", 1.1}, {"grid", 1.4},
+        {"dstripes", 1.6}, {"boundary", 1.9}, {"bricks", 2.0},  {"dotsize", 2.2},
+        {"mirror", 2.3},   {"twograd", 2.5},  {"hthick", 2.6},  {"vspacing", 2.7},
     };
     const auto it = load.find(layout);
     return it == load.end() ? 2.0 : it->second;
@@ -29,8 +31,9 @@ double RuleLoad(const Rule& r) {
         return r.attr == "angle" || r.attr == "mirror" ? 1.1 : 0.8;
     if (r.kind == "progression")
         return 1.0;
+    // Readers saw a distribution of three (a Latin square) at a glance, even three of them.
     if (r.kind == "distribution3")
-        return 1.2;
+        return 0.6;
     // Blind readers found AND and above all XOR of strokes or dots hardest.
     if (r.kind == "and")
         return 2.6;
@@ -114,6 +117,14 @@ Difficulty PredictDifficulty(const Item& item) {
     }
     // Rules interact: each one beyond the first must be held in mind with the others.
     d.rules += 0.4 * std::max(0, nonConstant - 1);
+    // Two changes at once along one direction of an analogy must both be made; one change each
+    // way was solved at a glance.
+    if (item.grid == 2) {
+        int alongRow = 0;
+        for (const Rule& r : item.rules)
+            alongRow += r.kind == "change" && r.dir == "row" ? 1 : 0;
+        d.rules += alongRow >= 2 ? 0.8 : 0.0;
+    }
     d.rules += nested ? 0.5 : 0.0;
     d.rules += several ? 0.3 : 0.0;
     if (item.grid != 3)

@@ -732,6 +732,89 @@ int LinesOnHoleCorners(const Item& item) {
     return touched;
 }
 
+int DotsCutByHoleEdges(const Item& item) {
+    static const std::vector<std::string> dotted = {"dots", "dotsize", "twograd"};
+    if (item.series != Series::Texture ||
+        std::find(dotted.begin(), dotted.end(), item.layout) == dotted.end())
+        return 0;
+    const Attrs& p = item.cells.at(0);
+    const int hx = p.at("hx"), hy = p.at("hy");
+    const int from = static_cast<int>(std::ceil(kHoleH * 0.3));  // where the chamfer ends
+    int cuts = 0;
+    for (const int edge : {hy, hy + kHoleH}) {
+        bool inCut = false;
+        for (int u = from; u < kHoleW; ++u) {
+            const bool cut =
+                TextureBlack(item, hx + u, edge - 1) && TextureBlack(item, hx + u, edge);
+            cuts += cut && !inCut ? 1 : 0;
+            inCut = cut;
+        }
+    }
+    return cuts;
+}
+
+std::vector<std::string> AnalogyProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series != Series::Analogy || item.layout == "lines" || item.cells.size() != 3)
+        return problems;
+    const Attrs& answer = item.options.at(static_cast<std::size_t>(item.answer - 1));
+    // An option equal to the answer but for `attr`, which keeps the value it had before the
+    // change: the cell that starts the missing cell's row (or column).
+    auto onlyOther = [&](const std::string& attr, const Attrs& start) {
+        Attrs o = answer;
+        o[attr] = start.at(attr);
+        return std::find(item.options.begin(), item.options.end(), o) != item.options.end();
+    };
+    for (const bool alongRow : {true, false}) {
+        const Attrs& from = item.cells[0];
+        const Attrs& to = item.cells[alongRow ? 1 : 2];
+        const Attrs& start = item.cells[alongRow ? 2 : 1];
+        std::vector<std::string> changed;
+        for (const auto& [name, value] : from) {
+            if (to.count(name) && to.at(name) != value && start.count(name) &&
+                start.at(name) == value)
+                changed.push_back(name);
+        }
+        int halfDone = 0;
+        for (const std::string& attr : changed)
+            halfDone += onlyOther(attr, start) ? 1 : 0;
+        if (changed.size() >= 2 && halfDone >= 2)
+            return problems;
+    }
+    problems.push_back(
+        "no two changes at once along the row or down the column with options that make only "
+        "one of them");
+    return problems;
+}
+
+std::vector<std::string> CrossedFigureProblems(const Item& item) {
+    std::vector<std::string> problems;
+    const Rule* rule = nullptr;
+    for (const Rule& r : item.rules)
+        rule = r.attr == "lmask" && r.kind == "and" ? &r : rule;
+    if (!rule || item.grid != 3)
+        return problems;
+    int most = 0, mostCentre = 0;
+    for (std::size_t i = 0; i < item.cells.size(); ++i) {
+        // The figures that take part: the first two of each line the rule names.
+        const std::size_t along = rule->dir == "col" ? i / 3 : i % 3;
+        if (along == 2 || !item.cells[i].count("lmask"))
+            continue;
+        const unsigned m = static_cast<unsigned>(item.cells[i].at("lmask"));
+        most = std::max(most, std::popcount(m));
+        mostCentre = std::max(mostCentre, std::popcount(m & 0xF0u));
+    }
+    char line[200];
+    if (most > kMaxAndLines || mostCentre > kMaxAndCentreLines) {
+        std::snprintf(line, sizeof line,
+                      "an AND of crossed line figures: %d lines, %d through the centre (at most "
+                      "%d and %d)",
+                      most, mostCentre, kMaxAndLines, kMaxAndCentreLines);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
 std::vector<std::string> TextureReadingProblems(const Item& item) {
     std::vector<std::string> problems;
     if (item.series != Series::Texture)
@@ -758,6 +841,23 @@ std::vector<std::string> TextureReadingProblems(const Item& item) {
                            std::to_string(get(p, "period")) + " px apart (at least " +
                            std::to_string(kMinSlantPeriod) + ")");
     }
+    // A boundary of horizontal against vertical stripes slanted across the field nests corners
+    // whose direction alone told the patches apart; so did a patch that only turns the slant.
+    if (item.layout == "boundary" && get(p, "hv") && get(p, "slope") != 0)
+        problems.push_back(
+            "a slanted boundary of horizontal against vertical stripes: nested "
+            "corners that only their direction tells apart");
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        const int v = get(item.options[i], "var");
+        if (item.layout == "boundary" && v > 0 && static_cast<std::size_t>(v) < item.cells.size() &&
+            item.cells[static_cast<std::size_t>(v)].size() == 1 &&
+            item.cells[static_cast<std::size_t>(v)].count("slope"))
+            problems.push_back("patch " + std::to_string(i + 1) +
+                               " only turns the boundary (the corners' direction)");
+    }
+    if (const int cuts = DotsCutByHoleEdges(item); cuts > 0)
+        problems.push_back("the hole's top or bottom edge cuts dots in " + std::to_string(cuts) +
+                           (cuts == 1 ? " place" : " places"));
     if (const int corners = LinesOnHoleCorners(item); corners > 0)
         problems.push_back("a pattern line runs onto " + std::to_string(corners) +
                            (corners == 1 ? " corner" : " corners") + " of the hole");

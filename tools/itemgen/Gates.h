@@ -95,7 +95,22 @@ std::vector<std::string> ShadedProblems(const Item& item);
 // finer than kMinSlantPeriod; a pattern line running onto a corner of the hole.
 inline constexpr int kMinSlantPeriod = 24;
 int LinesOnHoleCorners(const Item& item);
+// Dot textures: the places along the hole's top and bottom edges where a dot is cut (ink on both
+// sides of the edge). A row of dots cut there shows as slivers at the window's size.
+int DotsCutByHoleEdges(const Item& item);
 std::vector<std::string> TextureReadingProblems(const Item& item);
+
+// Analogies of objects or groups: two attributes change at once along the row (or down the
+// column), and the options include one that makes only the one change and one that makes only
+// the other. One change along the row and one down the column was solved at a glance.
+std::vector<std::string> AnalogyProblems(const Item& item);
+
+// AND of line figures: each figure that takes part holds at most kMaxAndLines lines, at most
+// kMaxAndCentreLines of them through its centre, so that which lines two figures share is seen
+// without tracing crossed lines.
+inline constexpr int kMaxAndLines = 3;
+inline constexpr int kMaxAndCentreLines = 1;
+std::vector<std::string> CrossedFigureProblems(const Item& item);
 
 // Texture items: the wrong patches that show the answer's own pattern moved by a translation
 // under which the pattern repeats (phase only), and for each its shift as a share of the period

@@ -162,9 +162,17 @@ Values Grid3(const Rule& rule, Rng& rng, int& lastShift) {
                     x = RandomMask(rng, bits, 1, 3);
                     y = RandomMask(rng, bits, 1, 3);
                     z = x | y;
+                } else if (rule.kind == "and" && a == "lmask") {
+                    // Figures that cross at their centre hide which lines they share.
+                    x = RandomMask(rng, bits, 2, kMaxAndLines);
+                    y = RandomMask(rng, bits, 2, kMaxAndLines);
+                    z = x & y;
+                    if (std::popcount(static_cast<unsigned>(x & 0xF0)) > kMaxAndCentreLines ||
+                        std::popcount(static_cast<unsigned>(y & 0xF0)) > kMaxAndCentreLines)
+                        z = 0;
                 } else if (rule.kind == "and") {
-                    x = RandomMask(rng, bits, 3, a == "lmask" ? 4 : 5);
-                    y = RandomMask(rng, bits, 3, a == "lmask" ? 4 : 5);
+                    x = RandomMask(rng, bits, 3, 5);
+                    y = RandomMask(rng, bits, 3, 5);
                     z = x & y;
                 } else {
                     x = RandomMask(rng, bits, 2, 4);
@@ -408,7 +416,16 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
     rng.Shuffle(fixedAttrs);
     const int optionCount = grid == 2 ? 6 : 8;
     std::vector<std::pair<std::string, int>> plan;  // attribute, number of levels
-    if (optionCount == 6) {
+    // An analogy with two changes at once along its row: the options make both, only one of
+    // them, or one in the wrong direction (the first listed takes three levels).
+    std::vector<std::string> atOnce;
+    for (const Rule& r : design.rules) {
+        if (grid == 2 && r.kind == "change" && r.dir == "row")
+            atOnce.push_back(r.attr);
+    }
+    if (atOnce.size() >= 2) {
+        plan = {{atOnce[0], 3}, {atOnce[1], 2}};
+    } else if (optionCount == 6) {
         std::vector<std::string> pool = ruleAttrs;
         pool.insert(pool.end(), fixedAttrs.begin(), fixedAttrs.end());
         if (pool.empty())
@@ -439,6 +456,24 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
         for (const auto& [attr, levels] : plan) {
             const Values& g = grids[attr];
             auto candidates = WrongValues(attr, RuleOf(design, attr), g, grid, rng);
+            const bool halfDone = atOnce.size() >= 2;
+            if (halfDone) {
+                // The value before the change first (the option that makes only the other
+                // change), then the change made the other way.
+                const int before = g[2];
+                const Rule* rule = RuleOf(design, attr);
+                const int other = TypeOf(attr) == AttrType::Cyclic
+                                      ? ((g[3] - 2 * rule->step) % 8 + 8) % 8
+                                      : g[3] - 2 * rule->step;
+                std::vector<int> front = {before};
+                if (other != before && Allowed(attr, other) &&
+                    std::find(candidates.begin(), candidates.end(), other) != candidates.end())
+                    front.push_back(other);
+                std::erase_if(candidates, [&](int v) {
+                    return std::find(front.begin(), front.end(), v) != front.end();
+                });
+                candidates.insert(candidates.begin(), front.begin(), front.end());
+            }
             if (plan.size() == 1) {
                 // Alone, a value seen in a cell makes the whole option a copy of it: allow one.
                 bool copied = false;
@@ -452,7 +487,7 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
             }
             if (static_cast<int>(candidates.size()) < levels - 1)
                 return false;
-            if (attempt > 0) {
+            if (attempt > 0 && !halfDone) {
                 // The balanced choice made more than one copy of a cell: draw among the first few.
                 const auto head =
                     candidates.begin() +
@@ -462,7 +497,7 @@ bool TryGridItem(const Design& design, Rng& rng, int key, Item& item) {
                 std::copy(front.begin(), front.end(), candidates.begin());
             }
             Dim d{attr, {g.back()}};
-            for (int v : ChooseWrong(candidates, g, levels - 1, rng, attempt > 0))
+            for (int v : ChooseWrong(candidates, g, levels - 1, rng, attempt > 0 || halfDone))
                 d.values.push_back(v);
             dims.push_back(d);
         }
@@ -578,7 +613,9 @@ bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pi
         p["hy"] = rng.Between(60, 262 - kHoleH - 60);
         if (k == "boundary") {
             p["bx"] = p["hx"] + kHoleW / 2 + rng.Between(-10, 10);
-            p["by"] = p["hy"] + kHoleH / 2;
+            // A level boundary a third of the way down, so that a patch twice as coarse, which
+            // shows the hole's upper left part magnified, still shows it.
+            p["by"] = p["hy"] + (p["slope"] == 0 ? kHoleH / 3 : kHoleH / 2);
         }
         if (k == "mirror")
             p["axis"] = p["hx"] + kHoleW / 2 + rng.Between(-12, 12);
@@ -588,7 +625,7 @@ bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pi
         item.rules = design.rules;
         item.cells = {p};
         item.cells.insert(item.cells.end(), design.variants.begin(), design.variants.end());
-        if (pixels && LinesOnHoleCorners(item) > 0)
+        if (pixels && (LinesOnHoleCorners(item) > 0 || DotsCutByHoleEdges(item) > 0))
             continue;
         std::vector<Attrs> options;
         for (const Attrs& a : design.levelsA) {
@@ -700,7 +737,7 @@ std::vector<Design> BankDesigns() {
         }
         return std::vector<Attrs>{a1, a2, b1, a1b, a2b};
     };
-    enum Fam { kHStripes = 0, kDStripes = 1, kGrid = 4 };
+    enum Fam { kHStripes = 0, kDStripes = 1, kDots = 2, kGrid = 4 };
     std::vector<Design> textures = {
         // One direction: another orientation or family, or twice as coarse.
         Texture("hstripes", {{"period", 21}, {"thick", 6}}, {{"dirs", 1}},
@@ -730,60 +767,85 @@ std::vector<Design> BankDesigns() {
                 {same, {{"tf", 4}}}),
         Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}}, {},
                 {same, {{"dy", -112}}, {{"dy", 112}}}, {same, {{"tf", 4}}}),
-        Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
-                {{"dirs", 2}, {"gradients", 1}}, {}, {same, {{"dx", -200}}, {{"dx", 200}}},
-                {same, {{"sc", 200}}}),
+        // Dot size alone against a larger place of the gradient was told apart by comparing
+        // sizes across the picture: the third patch sets even dots in offset rows instead. (The
+        // smaller place names its aligned rows as a variant, which they already are, so that
+        // places and variants both stay balanced over the patches.)
+        Texture(
+            "dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
+            {{"dirs", 2}, {"gradients", 1}}, {{{"aligned", 1}}, {{"fam", kDots}, {"radius", 5}}},
+            {same, {{"dx", -200}, {"var", 1}}, {{"dx", 200}, {"var", 2}}}, {same, {{"sc", 200}}}),
         // Two gradients, a boundary, a symmetry; one patch at most differs in phase alone.
         Texture("twograd", {{"period", 24}, {"grow", 4}, {"radius", 3}, {"radius2", 10}},
                 {{"dirs", 2}, {"gradients", 2}}, {}, {same, {{"dx", -240}}, {{"dy", -100}}},
                 {same, {{"tf", 4}}}),
-        // Horizontal against vertical stripes: the slant of fine hatching could not be read.
-        Texture("boundary", {{"period", 22}, {"thick", 6}, {"slope", 6}, {"hv", 1}},
-                {{"dirs", 2}, {"diag", 1}, {"boundary", 1}}, {{{"sides", 1}}, {{"slope", -6}}},
+        // Horizontal against vertical stripes (the slant of fine hatching could not be read),
+        // meeting on a level line through the hole: slanted, they nested corners that only
+        // their direction told apart. The wrong patches swap the halves or show no boundary.
+        // (30 px apart: the hole's right edge and both ends of its left chamfer must all fall
+        // between vertical stripes.)
+        Texture("boundary", {{"period", 30}, {"thick", 6}, {"slope", 0}, {"hv", 1}},
+                {{"dirs", 2}, {"boundary", 1}},
+                {{{"sides", 1}}, {{"fam", kHStripes}, {"period", 30}, {"thick", 6}}},
                 {same, var(1), var(2)}, {same, {{"sc", 200}}}),
         Texture("mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
                 {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}},
                 {{{"nomirror", 1}}, {{"fam", kHStripes}, {"period", 18}, {"thick", 5}}},
                 {same, var(1), var(2)}, {same, {{"sc", 200}}}),
     };
-    // The analogies ask for two changes at once from the start (one change along the row was
-    // felt easier than the textures); turns, mirrors and figure addition come later.
+    // The analogies make two changes at once along the row (one change along the row and one
+    // down the column was solved at a glance) and one down the column; their options make both
+    // changes, only one of them, or one the other way. Figure addition and subtraction of lines
+    // are among them; the shaded one closes the series.
     std::vector<Design> analogies = {
-        Grid(A, "object", {R("size", "change", "row", -2), R("fill", "change", "col", 3)},
-             {{"shape", -1}}),
-        Grid(A, "object", {R("shape", "change", "row"), R("fill", "change", "col", 2)},
-             {{"size", 3}}),
-        Grid(A, "object", {R("shape", "change", "row"), R("size", "change", "col", -2)},
-             {{"fill", -1}}),
-        Grid(A, "group", {R("count", "change", "row", 2), R("fill", "change", "col", 3)},
-             {{"shape", -1}, {"size", 4}}),
-        Grid(A, "group", {R("count", "change", "row", 2), R("shape", "change", "col")},
-             {{"fill", 3}, {"size", 4}}),
-        Grid(A, "object", {R("angle", "change", "row", 2), R("fill", "change", "col", 3)},
-             {{"shape", 8}, {"size", 4}}),
-        // (Size changed here too, but a wrong size must be one the cells show, and a mirror
-        // has no third value: the six options need three of one and two of the other.)
-        Grid(A, "object", {R("mirror", "change", "row"), R("fill", "change", "col", 3)},
-             {{"shape", 8}, {"size", 4}}),
         Grid(A, "object",
-             {R("angle", "change", "row", 2), R("size", "change", "col", -2),
-              R("fill", "constant", "row", 1)},
-             {{"shape", 7}}),
-        Grid(A, "object",
-             {R("shape", "change", "row"), R("size", "change", "col", -2),
-              R("fill", "change", "row", 3)},
+             {R("shape", "change", "row"), R("fill", "change", "row", 3),
+              R("size", "change", "col", -2)},
              {}),
+        Grid(A, "object",
+             {R("shape", "change", "row"), R("size", "change", "row", -2),
+              R("fill", "change", "col", 3)},
+             {}),
+        Grid(A, "group",
+             {R("count", "change", "row", 2), R("fill", "change", "row", 3),
+              R("shape", "change", "col")},
+             {{"size", 4}}),
+        Grid(A, "group",
+             {R("count", "change", "row", 2), R("shape", "change", "row"),
+              R("fill", "change", "col", 3)},
+             {{"size", 4}}),
+        Grid(A, "object",
+             {R("fill", "change", "row", 2), R("size", "change", "row", -2),
+              R("shape", "change", "col")},
+             {}),
+        // (The figure grows down the column: a mirrored small flag differs too little.)
+        Grid(A, "object",
+             {R("fill", "change", "row", 3), R("mirror", "change", "row"),
+              R("size", "change", "col", 2)},
+             {{"shape", 8}}),
+        Grid(A, "object",
+             {R("angle", "change", "row", 2), R("fill", "change", "row", 3),
+              R("size", "change", "col", -2)},
+             {{"shape", 8}}),
+        Grid(A, "object",
+             {R("angle", "change", "row", 2), R("size", "change", "row", -2),
+              R("fill", "change", "col", 3)},
+             {{"shape", 7}}),
+        Grid(A, "group",
+             {R("shape", "change", "row"), R("fill", "change", "row", 3),
+              R("count", "change", "col", 2)},
+             {{"size", 4}}),
         Grid(A, "lines", {R("lmask", "add", "row")}, {}),
         Grid(A, "lines", {R("lmask", "sub", "row")}, {}),
-        // Shaded: a light grey turning dark along the row (neighbouring grey levels differ too
-        // little on a shape of this size), a quarter turn along it, a size down the column.
+        // Shaded: a light grey turning dark and a quarter turn along the row, a size down the
+        // column.
         Grid(A, "object",
-             {R("angle", "change", "row", 2), R("size", "change", "col", -2),
-              R("fill", "change", "row", 2)},
+             {R("angle", "change", "row", 2), R("fill", "change", "row", 2),
+              R("size", "change", "col", -2)},
              {{"shape", 8}}, true),
     };
-    // One object per cell, two rules each (one rule alone was felt easier than the analogies);
-    // the shaded one, which opens the series, the easiest.
+    // One object per cell: two rules at first, then three that all change something (two
+    // rules were felt no harder than the analogies); the shaded one opens the series.
     std::vector<Design> matrices1 = {
         Grid(M, "object", {R("fill", "progression", "row", 1), R("shape", "constant", "row", 1)},
              {{"size", 3}}, true),
@@ -806,29 +868,37 @@ std::vector<Design> BankDesigns() {
              {R("fill", "distribution3"), R("size", "progression", "row", -1),
               R("shape", "distribution3")},
              {}),
-        Grid(M, "group", {R("count", "progression", "row", 1), R("shape", "distribution3")},
-             {{"fill", 3}, {"size", 4}}),
+        Grid(M, "group",
+             {R("count", "progression", "row", 1), R("shape", "distribution3"),
+              R("fill", "distribution3")},
+             {{"size", 4}}),
         Grid(M, "object", {R("shape", "distribution3"), R("fill", "distribution3")}, {{"size", 3}}),
-        Grid(M, "group", {R("count", "progression", "row", 2), R("fill", "distribution3")},
-             {{"shape", -1}, {"size", 4}}),
-        Grid(M, "object", {R("size", "distribution3"), R("shape", "distribution3", "col")},
-             {{"fill", -1}}),
+        Grid(M, "group",
+             {R("count", "progression", "row", 2), R("fill", "distribution3"),
+              R("shape", "distribution3")},
+             {{"size", 4}}),
+        Grid(M, "object",
+             {R("size", "distribution3"), R("shape", "distribution3", "col"),
+              R("fill", "distribution3")},
+             {}),
+        // (A fill progression needs the hatching, which a size rule rules out: two rules.)
         Grid(M, "object", {R("fill", "progression", "col", 1), R("shape", "distribution3")},
              {{"size", 3}}),
-        Grid(M, "group", {R("count", "progression", "col", 1), R("shape", "distribution3")},
-             {{"fill", 3}, {"size", 4}}),
+        Grid(M, "group",
+             {R("count", "progression", "col", 1), R("shape", "distribution3"),
+              R("fill", "distribution3")},
+             {{"size", 4}}),
         Grid(M, "object",
              {R("size", "progression", "col", 1), R("fill", "distribution3"),
               R("shape", "distribution3")},
              {}),
     };
-    // Several objects: sums, line and dot figures alone in their cells (large enough to read),
-    // a moving object; AND and the column rules last.
+    // Several objects, and an outline with what it holds: sums, differences, a moving object and
+    // distributions (which readers saw at a glance) before the line and dot logic; the rules
+    // down the columns close the series.
     std::vector<Design> matrices2 = {
         Grid(M, "group", {R("count", "add"), R("shape", "constant", "row", 1)},
              {{"fill", 3}, {"size", 4}}),
-        Grid(M, "lines", {R("lmask", "or")}, {}),
-        Grid(M, "dots", {R("pmask", "or")}, {}),
         Grid(M, "object", {R("pos", "progression", "row", 1), R("shape", "distribution3")},
              {{"fill", 3}, {"size", 4}}),
         Grid(M, "group", {R("count", "sub"), R("fill", "distribution3")},
@@ -836,21 +906,10 @@ std::vector<Design> BankDesigns() {
         Grid(M, "group",
              {R("count", "add"), R("shape", "distribution3"), R("fill", "constant", "row", 1)},
              {{"size", 4}}),
-        Grid(M, "lines", {R("lmask", "and")}, {}),
-        Grid(M, "lines", {R("lmask", "or", "col")}, {}),
-        Grid(M, "dots", {R("pmask", "or", "col")}, {}),
-        Grid(M, "group",
-             {R("count", "add", "col"), R("shape", "distribution3"),
-              R("fill", "constant", "row", 1)},
-             {{"size", 4}}),
         Grid(M, "object",
              {R("pos", "progression", "col", 1), R("shape", "distribution3"),
               R("fill", "distribution3", "col")},
              {{"size", 4}}),
-        Grid(M, "dots", {R("pmask", "and")}, {}),
-    };
-    // An outline and what it holds, then XOR and the column rules to close the test.
-    std::vector<Design> matrices3 = {
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "constant", "row", 1)},
@@ -875,36 +934,51 @@ std::vector<Design> BankDesigns() {
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "distribution3", "col"), R("size", "irrelevant")},
              {}),
-        Grid(M, "lines", {R("lmask", "xor")}, {}),
-        Grid(M, "dots", {R("pmask", "xor")}, {}),
-        Grid(M, "lines", {R("lmask", "and", "col")}, {}),
-        Grid(M, "dots", {R("pmask", "xor", "col")}, {}),
-        Grid(M, "lines", {R("lmask", "xor", "col")}, {}),
         Grid(M, "nested",
              {R("oshape", "distribution3", "col"), R("shape", "distribution3"),
               R("fill", "distribution3", "col"), R("count", "progression", "col", 1)},
              {{"size", 4}}),
     };
+    // The line and dot logic (OR, AND, XOR) closes the test: first a run along the rows, then a
+    // run down the columns, opened by a count sum down the columns, so that the direction
+    // changes once and where a plain rule shows it.
+    std::vector<Design> matrices3 = {
+        Grid(M, "lines", {R("lmask", "or")}, {}),
+        Grid(M, "dots", {R("pmask", "or")}, {}),
+        Grid(M, "lines", {R("lmask", "and")}, {}),
+        Grid(M, "lines", {R("lmask", "or", "col")}, {}),
+        Grid(M, "dots", {R("pmask", "or", "col")}, {}),
+        Grid(M, "group",
+             {R("count", "add", "col"), R("shape", "distribution3"),
+              R("fill", "constant", "row", 1)},
+             {{"size", 4}}),
+        Grid(M, "dots", {R("pmask", "and")}, {}),
+        Grid(M, "lines", {R("lmask", "xor")}, {}),
+        Grid(M, "dots", {R("pmask", "xor")}, {}),
+        Grid(M, "lines", {R("lmask", "and", "col")}, {}),
+        Grid(M, "dots", {R("pmask", "xor", "col")}, {}),
+        Grid(M, "lines", {R("lmask", "xor", "col")}, {}),
+    };
     // Where each design's seed search starts: the seeds an earlier run found, so that the bank
     // is made again in seconds (a design whose gates change simply searches on from there).
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
-        9483,  9611,  9747,  9877,  10006, 10140, 10272, 10400, 10532, 10683, 10800, 10927,
-        11054, 11184, 11326, 11448, 11589, 11707, 11840, 11978, 12105, 12232, 12375, 12493,
-        12629, 12756, 12886, 13018, 13159, 13289, 13422, 13541, 13675, 13809, 13935, 14071,
-        14227, 14396, 14462, 14637, 14770, 14856, 14984, 15128, 15258, 15377, 15514, 15670,
+        9488,  9611,  9747,  9878,  10006, 10140, 10276, 10400, 10532, 10683, 10800, 10930,
+        11054, 11184, 11326, 11448, 11589, 11712, 11840, 11980, 12105, 12232, 12375, 12493,
+        12629, 13018, 13159, 13289, 13935, 14227, 14396, 14462, 14637, 14770, 14856, 15670,
+        12756, 12886, 13422, 13541, 13675, 13809, 14071, 14984, 15128, 15259, 15377, 15514,
     };
     // The readers' mean felt difficulty of each design's item, in the order of the lists above:
-    // the third edition's first blind round (three readers); where a design was mended after
-    // it (5, 10, 11 and 15 lost what had to be measured, the line figures of 13 and 45 grew
-    // sparser, the size progressions of the one-object matrices took a third rule, the shaded
-    // analogy is new) the figure expected of the mend.
+    // the third edition's second blind round (three readers); where a design was mended after
+    // it (8, 9 and 12 of that round lost what had to be measured, the analogies make two
+    // changes at once, four one-object matrices took a third rule, the AND of lines sparser
+    // figures) the figure expected of the mend.
     static constexpr std::array<double, 60> kFelt = {
-        1.0, 1.3, 1.0, 1.7, 2.0, 1.7, 2.7, 2.3, 2.3, 3.0, 2.5, 2.5,  // textures
-        2.0, 1.0, 2.0, 1.0, 1.0, 1.7, 1.0, 2.7, 1.0, 2.3, 3.0, 2.5,  // analogies
-        1.0, 2.5, 2.3, 2.3, 2.5, 1.7, 1.7, 2.0, 2.7, 1.7, 1.7, 2.2,  // one object
-        2.0, 3.0, 2.7, 2.7, 3.0, 3.0, 4.0, 3.0, 3.0, 3.3, 3.0, 3.7,  // several objects
-        2.3, 2.0, 2.7, 2.7, 4.0, 3.0, 3.7, 3.7, 3.5, 4.0, 3.8, 3.0,  // two components
+        1.0, 1.7, 1.0, 1.3, 1.0, 2.0, 3.0, 2.7, 2.3, 2.5, 2.0, 2.3,  // textures
+        1.8, 1.9, 2.0, 2.0, 2.1, 2.2, 2.3, 2.4, 2.3, 2.0, 1.8, 2.5,  // analogies
+        1.0, 2.3, 2.0, 2.0, 2.3, 2.2, 1.7, 2.4, 2.6, 1.7, 2.3, 2.0,  // one object
+        2.3, 2.3, 3.0, 3.0, 3.0, 2.3, 2.0, 2.7, 2.7, 3.0, 2.7, 2.7,  // several objects, nested
+        3.7, 3.0, 3.3, 3.0, 3.3, 3.0, 3.3, 3.7, 3.3, 3.7, 4.0, 3.7,  // line and dot logic
     };
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
@@ -986,7 +1060,9 @@ std::vector<Design> DesignsInTaskOrder() {
         // and where they felt two alike by the items' predicted difficulty (which does not depend
         // on where the answer sits). The shaded analogy ends its series and the shaded matrix
         // opens the next, so that tasks 24 and 25 are the grey ones.
-        std::vector<std::pair<std::pair<double, double>, std::size_t>> order;
+        // In the last two series the rules that run down the columns follow those along the
+        // rows as one run: a switch of direction that nothing announces caught readers.
+        std::vector<std::pair<std::pair<std::pair<int, double>, double>, std::size_t>> order;
         for (std::size_t i = first; i < first + 12; ++i) {
             Design& d = designs[i];
             const Item probe =
@@ -999,7 +1075,17 @@ std::vector<Design> DesignsInTaskOrder() {
             double felt = d.felt;
             if (d.grey)
                 felt = d.series == Series::Analogy ? 1e9 : -1e9;
-            order.push_back({{felt, probe.difficulty}, i});
+            // A count or a place changing down the columns opens the run: it shows the
+            // direction plainly before the line and dot logic takes it.
+            int run = 0;
+            for (const Rule& r : d.rules) {
+                const bool operation =
+                    r.kind != "distribution3" && r.kind != "constant" && r.kind != "irrelevant";
+                const bool logic = r.attr == "lmask" || r.attr == "pmask";
+                if (first >= 36 && r.dir == "col" && operation)
+                    run = std::max(run, logic ? 2 : 1);
+            }
+            order.push_back({{{run, felt}, probe.difficulty}, i});
         }
         std::stable_sort(order.begin(), order.end());
         for (const auto& [rank, i] : order)

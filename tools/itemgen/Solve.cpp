@@ -445,6 +445,10 @@ Verdict Validate(const Item& item, bool every) {
         return v;
     }
     Verdict v = SolveSymbolic(item);
+    for (const std::string& p : AnalogyProblems(item))
+        v.problems.push_back(p);
+    for (const std::string& p : CrossedFigureProblems(item))
+        v.problems.push_back(p);
     if (!v.Ok() && !every)
         return v;
     // Options must look different, not only be described differently: at least 40 pixels

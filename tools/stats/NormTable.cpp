@@ -213,14 +213,26 @@ std::optional<NormTable> ParseNormTable(std::string_view text, std::string& erro
 }
 
 std::string NormTableFileName(const std::string& edition, const std::string& date, int sequence) {
-    return "norms-e" + edition + "-" + date + (sequence > 1 ? "-" + std::to_string(sequence) : "") +
-           ".csv";
+    // Appended piece by piece: GCC 12 takes `"literal" + std::string&&` for an overlapping copy
+    // (-Wrestrict) in optimised builds.
+    std::string name = "norms-e";
+    name += edition;
+    name += '-';
+    name += date;
+    if (sequence > 1) {
+        name += '-';
+        name += std::to_string(sequence);
+    }
+    name += ".csv";
+    return name;
 }
 
 fs::path WriteNewNormTable(const fs::path& folder, const NormTable& table,
                            const std::string& csvText, std::string& error) {
-    const fs::path part =
-        folder / ("." + NormTableFileName(table.Edition, table.Date, 1) + ".part");
+    std::string partName = ".";
+    partName += NormTableFileName(table.Edition, table.Date, 1);
+    partName += ".part";
+    const fs::path part = folder / partName;
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << csvText;

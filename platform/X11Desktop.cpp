@@ -121,6 +121,7 @@ public:
         const long long x = (static_cast<long long>(dx) * size.width()) >> 16;
         const long long y = (static_cast<long long>(dy) * size.height()) >> 16;
         m_display.WarpPointer(origin.x() + static_cast<int>(x), origin.y() + static_cast<int>(y));
+        AnswerChanges();
     }
 
     QSize ScreenSize() const override {

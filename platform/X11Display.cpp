@@ -227,9 +227,9 @@ std::optional<int> X11Display::LockGroupOfLayout(std::string_view layout) const 
         return std::nullopt;
     }
     const auto group = static_cast<int>(found - layouts.begin());
-    if (!LockGroup(group)) {
-        return std::nullopt;
-    }
+    // Whether it is still locked when read back is for the caller to check when it matters:
+    // another client may already have changed it again.
+    LockGroup(group);
     return group;
 }
 

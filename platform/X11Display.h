@@ -50,9 +50,8 @@ public:
     // Maps those of `windows` that still exist and are still docks.
     void MapDocks(const std::vector<WindowId>& windows) const;
 
-    // Locks the keyboard group whose layout (as configured, e.g. "us,ru") is `layout` and reads
-    // the state back; the group, or nothing (and nothing changed) when no group has the layout
-    // or the server did not lock it.
+    // Locks the keyboard group whose layout (as configured, e.g. "us,ru") is `layout`: that
+    // group, or nothing (and nothing changed) when no group has the layout.
     std::optional<int> LockGroupOfLayout(std::string_view layout) const;
     // Locks `group` and reads the state back: whether it is the locked group now.
     bool LockGroup(int group) const;

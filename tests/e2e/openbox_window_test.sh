@@ -74,6 +74,13 @@ pids+=("$app_pid")
 until_true xdotool search --onlyvisible --name 'Матрицы Равена' || fail "no window"
 window=$(xdotool search --onlyvisible --name 'Матрицы Равена' | head -1)
 until_true output_is unmapped "$probe" mapstate "$dock" || fail "the taskbar was not hidden"
+# A panel that appears while the program runs (started late, or mapped late by a busy window
+# manager) is hidden as well, and comes back with the other at the end.
+"$probe" dock >"$work/late-dock.id" &
+pids+=($!)
+until_true test -s "$work/late-dock.id" || fail "no late dock"
+late_dock=$(head -1 "$work/late-dock.id")
+until_true output_is unmapped "$probe" mapstate "$late_dock" || fail "the late panel was not hidden"
 
 # --- The main window minimized: the taskbar is there until it comes back.
 xdotool windowminimize "$window"
@@ -151,6 +158,7 @@ until_true bash -c "xdotool getwindowgeometry '$window' | grep -q 'Position: 10[
 "$probe" close "$window"
 until_true bash -c "! kill -0 $app_pid" || fail "the program did not close"
 until_true output_is mapped "$probe" mapstate "$dock" || fail "the taskbar did not come back"
+until_true output_is mapped "$probe" mapstate "$late_dock" || fail "the late panel did not come back"
 # The keyboard as it was: one Latin group, no switch.
 until_true bash -c "setxkbmap -query | grep -q '^layout: *us$'" || fail "the Russian group stayed"
 setxkbmap -query | grep -q '^options:' && fail "the group switch stayed"

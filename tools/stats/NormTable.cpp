@@ -212,6 +212,18 @@ std::optional<NormTable> ParseNormTable(std::string_view text, std::string& erro
     return table;
 }
 
+namespace {
+
+// Quoted for a message, appended piece by piece (see NormTableFileName).
+std::string Quoted(const fs::path& path) {
+    std::string text = "'";
+    text += PathText(path);
+    text += '\'';
+    return text;
+}
+
+}  // namespace
+
 std::string NormTableFileName(const std::string& edition, const std::string& date, int sequence) {
     // Appended piece by piece: GCC 12 takes `"literal" + std::string&&` for an overlapping copy
     // (-Wrestrict) in optimised builds.
@@ -238,7 +250,7 @@ fs::path WriteNewNormTable(const fs::path& folder, const NormTable& table,
         out << csvText;
         out.flush();
         if (!out) {
-            error = "'" + PathText(folder) + "': the norm table cannot be written there";
+            error = Quoted(folder) + ": the norm table cannot be written there";
             std::error_code ec;
             fs::remove(part, ec);
             return {};
@@ -255,11 +267,11 @@ fs::path WriteNewNormTable(const fs::path& folder, const NormTable& table,
         }
         if (fs::exists(file))
             continue;
-        error = "'" + PathText(file) + "': " + ec.message();
+        error = Quoted(file) + ": " + ec.message();
         fs::remove(part, ec);
         return {};
     }
-    error = "'" + PathText(folder) + "': too many norm tables of one day";
+    error = Quoted(folder) + ": too many norm tables of one day";
     std::error_code ec;
     fs::remove(part, ec);
     return {};
@@ -298,7 +310,7 @@ std::optional<NormTable> NewestNormTable(const fs::path& folder, const std::stri
     text << in.rdbuf();
     std::optional<NormTable> table = ParseNormTable(text.str(), error);
     if (!table) {
-        error = "'" + PathText(newest.filename()) + "': " + error;
+        error = Quoted(newest.filename()) + ": " + error;
         return std::nullopt;
     }
     table->File = PathText(newest.filename());

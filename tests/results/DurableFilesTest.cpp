@@ -107,6 +107,29 @@ std::wstring UserSid() {
     CloseHandle(token);
     return result;
 }
+
+// Whether the file system keeps the access lists given to its files: upstream Wine accepts a
+// DACL and reports success, but gives back one made from the Unix permissions.
+bool KeepsAccessLists(const fs::path& scratch, const std::wstring& sid) {
+    std::ofstream(scratch) << "x";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring wanted = L"D:P(A;;FA;;;" + sid + L")";
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return false;
+    PACL dacl = nullptr;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    std::wstring path = scratch.wstring();
+    SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    const bool kept = AccessList(scratch) == wanted;
+    fs::remove(scratch);
+    return kept;
+}
 #endif
 
 // The results folder and what the program writes into it are the user's alone; what others
@@ -120,6 +143,9 @@ TEST_F(SystemDurableFilesTest, WhatTheProgramCreatesIsTheUsersAlone) {
 #ifdef _WIN32
     const std::wstring sid = UserSid();
     ASSERT_FALSE(sid.empty());
+    if (!KeepsAccessLists(m_folder / "scratch.txt", sid))
+        GTEST_SKIP() << "this file system does not keep access lists (upstream Wine): "
+                        "nothing to read back";
     EXPECT_EQ(AccessList(folder), L"D:P(A;OICI;FA;;;" + sid + L")");
     EXPECT_EQ(AccessList(report), L"D:P(A;;FA;;;" + sid + L")");
     // Another program's file in the folder inherits the user's entry.

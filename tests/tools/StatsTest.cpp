@@ -396,7 +396,7 @@ TEST_F(Stats, BadInputIsRefusedWithTheReasonAndNothingWritten) {
     fs::create_directory(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec,
                     fs::perm_options::replace);
-    const bool rootWritesAnyway = ::access(readOnly.c_str(), W_OK) == 0;
+    const bool rootWritesAnyway = ::access(readOnly.string().c_str(), W_OK) == 0;
     const struct {
         const char* What;
         std::string Register;  // the text of results.csv

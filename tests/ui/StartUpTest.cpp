@@ -5,6 +5,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 
 #include <filesystem>
@@ -17,11 +18,23 @@
 #include "ui/ClassicGroupBox.h"
 #include "ui/GlyphButton.h"
 #include "ui/InstructionScreen.h"
+#include "ui/QtRussian.h"
 
 namespace hokc::test {
 namespace {
 
 using StartUpTest = WindowFixture;
+
+// Qt's standard dialogs and buttons speak Russian: from the system's Qt on Linux, from inside the
+// static program on Windows.
+TEST(QtRussianTest, StandardButtonsSpeakRussian) {
+    ASSERT_TRUE(InstallQtRussian(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
 
 TEST_F(StartUpTest, WindowStartsInOperatorEntryWithNothingToType) {
     EXPECT_EQ(m_window->objectName(), QStringLiteral("Form1"));

@@ -65,5 +65,8 @@ pids+=($!)
 wait_for 600 traced '^rows 4$' || fail "the desk did not list the four examinations"
 wait_for 600 traced '^open S-00[0-9] ' || fail "the desk opened no examination"
 traced '^open S-00[0-9] завершено$' || fail "the opened examination is not finished: $(grep '^open' "$work/trace.log")"
+# Wine maps the window before it paints it: wait for a screen of more than a couple of colours.
+drawn() { [ "$(import -window root png:- | convert png:- -format '%k' info:)" -gt 16 ]; }
+wait_for 600 drawn || fail "the desk's window was never drawn"
 import -window root "$artefacts/wine-desk.png"
 echo "wine desk: four examinations listed, $(tr -d '\r' <"$work/trace.log" | grep -m1 '^open') with its sheet"

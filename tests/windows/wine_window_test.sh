@@ -179,9 +179,8 @@ for task in $(seq 60); do
 done
 echo "${lines[4]}" | grep -q "N общее = $(printf '%2d' "$correct")" || fail "line 5: ${lines[4]}"
 echo "${lines[1]}" | grep -q "Sidorov S.S." || fail "line 2: ${lines[1]}"
-# The row waits while the register is held: its journal stays, the window says why.
-sheet_ready() { ls "$documents"/*.pdf >/dev/null 2>&1; }
-wait_for 600 sheet_ready || fail "no sheet beside the report"
+# The row waits while the register is held: its journal stays, the window says why, and the
+# sheet follows the row.
 grep -q 'WIN-1' "$documents/results.csv" && fail "a row was written into a register held open"
 ls "$documents"/*.journal >/dev/null 2>&1 || fail "the journal of the waiting row is gone"
 import -window root -crop "1024x749+$cx+$cy" +repage "$artefacts/wine-register-held.png"
@@ -194,6 +193,8 @@ probe close "$examinee_title"
 wait_for 600 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not close"
 row_written() { [ "$(grep -c 'WIN-1' "$documents/results.csv")" = 1 ]; }
 wait_for 600 row_written || fail "no register row after the register was released"
+sheet_ready() { ls "$documents"/*.pdf >/dev/null 2>&1; }
+wait_for 600 sheet_ready || fail "no sheet beside the report once its row was written"
 no_journal() { ! ls "$documents"/*.journal >/dev/null 2>&1; }
 wait_for 600 no_journal || fail "a journal was left behind"
 echo "wine e2e: every answer in the report, N общее = $correct, one register row"

@@ -47,8 +47,12 @@ keys_at_least() { [ "$(key_lines)" -ge "$1" ]; }
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
 visible_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
-# The program's window is on screen, or the taskbar is there to bring it back.
-way_back() { output_is mapped "$probe" mapstate "$window" || output_is mapped "$probe" mapstate "$dock"; }
+# The program's window and the About box are on screen, or the taskbar is there to bring the
+# window back.
+way_back() {
+    { output_is mapped "$probe" mapstate "$window" && output_is mapped "$probe" mapstate "$about"; } ||
+        output_is mapped "$probe" mapstate "$dock"
+}
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -112,7 +116,9 @@ menu_opened || fail "no menu"
 xdotool key Down Return
 until_true xdotool search --onlyvisible --name '^About$' || fail "no About box"
 about=$(xdotool search --onlyvisible --name '^About$' | head -1)
-xdotool windowminimize "$about"
+# Returns once openbox has minimized it (and with it the main window, its owner); until then
+# both windows are still on screen, which would look like the program's own way back.
+"$probe" iconify "$about" || fail "the About box was not minimized"
 until_true way_back || fail "the About box's minimize left no way back"
 if output_is mapped "$probe" mapstate "$dock"; then
     xdotool windowactivate "$window"

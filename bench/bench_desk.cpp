@@ -6,11 +6,13 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/RegionalSettings.h"
 #include "desk/model/FolderScanner.h"
@@ -35,8 +37,12 @@ std::string ReportText() {
 // A folder as a year of a busy practice leaves it: 10,000 reports, each with its register row and
 // its sheet; or, as a folder of a version before the register had the report column, reports
 // only, every one of which has to be read.
+// Each run has folders of its own (under TMPDIR, named with its process id), so that runs of
+// several developers on one machine never clear each other's folder; they are removed at the end
+// unless HOKC_BENCH_KEEP is set (to time the desk itself on them).
 fs::path MakeFolder(const std::string& name, bool withRegister) {
-    const fs::path where = fs::temp_directory_path() / name;
+    const fs::path where = fs::temp_directory_path() /
+                           (name + "-" + std::to_string(QCoreApplication::applicationPid()));
     fs::remove_all(where);
     fs::create_directories(where);
     const std::string report = ReportText();
@@ -48,8 +54,8 @@ fs::path MakeFolder(const std::string& name, bool withRegister) {
         hokc::LocalDateTime start{2026, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i / 60) % 60};
         char code[16], base[64];
         std::snprintf(code, sizeof code, "K-%05d", i);
-        std::snprintf(base, sizeof base, "2026-%02d-%02d_%02d-%02d-%02d_%s", start.Month,
-                      start.Day, start.Hour, start.Minute, start.Second, code);
+        std::snprintf(base, sizeof base, "2026-%02d-%02d_%02d-%02d-%02d_%s", start.Month, start.Day,
+                      start.Hour, start.Minute, start.Second, code);
         std::ofstream(where / (std::string(base) + ".txt"), std::ios::binary) << report;
         if (!withRegister)
             continue;
@@ -68,17 +74,21 @@ fs::path MakeFolder(const std::string& name, bool withRegister) {
     return where;
 }
 
+std::vector<fs::path> g_made;
+
 const fs::path& Folder() {
-    static const fs::path folder = MakeFolder("hokc-bench-desk", true);
+    static const fs::path folder = g_made.emplace_back(MakeFolder("hokc-bench-desk", true));
     return folder;
 }
 
 const fs::path& ReportsOnly() {
-    static const fs::path folder = MakeFolder("hokc-bench-desk-reports", false);
+    static const fs::path folder =
+        g_made.emplace_back(MakeFolder("hokc-bench-desk-reports", false));
     return folder;
 }
 
 void FirstReadingOfTheFolder(benchmark::State& state) {
+    Folder();  // made before the clock runs
     for (auto _ : state) {
         hokc::FolderScanner scanner(Folder());
         const hokc::FolderSnapshot snapshot = scanner.Scan();
@@ -100,6 +110,7 @@ BENCHMARK(ReadingAgainAfterAChange)->Unit(benchmark::kMillisecond);
 // The same list and the window's table of it, as the desk shows it at its start: the reading
 // and the model's reset together.
 void ListReadyInTheWindow(benchmark::State& state) {
+    Folder();
     for (auto _ : state) {
         hokc::FolderScanner scanner(Folder());
         hokc::ExaminationTable table;
@@ -114,6 +125,7 @@ void ListReadyInTheWindow(benchmark::State& state) {
 BENCHMARK(ListReadyInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void FirstReadingOfReportsOnly(benchmark::State& state) {
+    ReportsOnly();
     for (auto _ : state) {
         hokc::FolderScanner scanner(ReportsOnly());
         const hokc::FolderSnapshot snapshot = scanner.Scan();
@@ -148,7 +160,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(Folder());
-    fs::remove_all(ReportsOnly());
+    for (const fs::path& folder : g_made) {
+        if (qEnvironmentVariableIsSet("HOKC_BENCH_KEEP")) {
+            std::fprintf(stderr, "kept %s\n", folder.string().c_str());
+            continue;
+        }
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "SoundPlayer.h"
 
-#ifdef _WIN32
 #include <QFile>
 
+#ifdef _WIN32
 #include "Win32Calls.h"
 #else
 #include <QCoreApplication>
@@ -14,6 +14,19 @@
 #endif
 
 namespace hokc {
+
+namespace {
+
+// The file behind a qrc: or file: URL; empty for any other.
+QString SoundFile(const QUrl& url) {
+    if (url.scheme() == QLatin1String("qrc"))
+        return QLatin1Char(':') + url.path();
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    return {};
+}
+
+}  // namespace
 
 SoundPlayer::SoundPlayer(std::function<QUrl(QStringView)> lookup) : m_lookup(std::move(lookup)) {}
 
@@ -33,12 +46,7 @@ void SoundPlayer::Play(const QString& name) {
 }
 
 QByteArray SoundPlayer::ReadWave(const QString& name) const {
-    const QUrl url = m_lookup ? m_lookup(name) : QUrl();
-    QString path;
-    if (url.scheme() == QLatin1String("qrc"))
-        path = QLatin1Char(':') + url.path();
-    else if (url.isLocalFile())
-        path = url.toLocalFile();
+    const QString path = SoundFile(m_lookup ? m_lookup(name) : QUrl());
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
@@ -68,7 +76,10 @@ void SoundPlayer::Play(const QString& name) {
     QSoundEffect* effect = m_effects.value(name);
     if (effect == nullptr) {
         const QUrl url = m_lookup ? m_lookup(name) : QUrl();
-        if (url.isEmpty()) {
+        // A missing file is skipped here, not handed to Qt: its loader thread would be started
+        // for nothing, and a program ending while that thread still works leaks what it holds.
+        const QString file = SoundFile(url);
+        if (url.isEmpty() || (!file.isEmpty() && !QFile::exists(file))) {
             return;
         }
         // Kept for the life of the player: an effect stops when it is destroyed.

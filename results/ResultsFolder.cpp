@@ -73,13 +73,13 @@ bool ReadWholeFile(const fs::path& file, std::string& text, bool& missing, std::
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = "cannot be opened for reading";
+        error = "файл не открывается для чтения";
         return false;
     }
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {
-        error = "cannot be read";
+        error = "файл не читается";
         return false;
     }
     text = std::move(buffer).str();
@@ -103,7 +103,7 @@ bool ResultsFolder::Write(const fs::path& file, DurableFiles::Mode mode,
     std::string error;
     if (m_files.Write(file, mode, pieces, true, error) == DurableFiles::Status::Ok)
         return true;
-    Fail(file, error.empty() ? "the file is already there" : error);
+    Fail(file, error.empty() ? "такой файл уже есть" : error);
     return false;
 }
 
@@ -142,7 +142,7 @@ bool ResultsFolder::EnsureFolder() {
         return false;
     }
     if (!fs::is_directory(m_folder, ec)) {
-        Fail(m_folder, ec ? ec.message() : "is not a folder");
+        Fail(m_folder, ec ? ec.message() : "это не папка");
         return false;
     }
     if (m_folder.has_parent_path() && !m_files.SyncFolder(m_folder.parent_path(), error)) {
@@ -196,7 +196,7 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
         const DurableFiles::Status locked =
             m_files.Lock(journal, DurableFiles::LockMode::CreateNew, m_journalFile, error);
         if (locked != DurableFiles::Status::Ok) {
-            Fail(journal, error.empty() ? "the file is already there" : error);
+            Fail(journal, error.empty() ? "такой файл уже есть" : error);
             return;
         }
         const std::string_view piece = journalStart;
@@ -206,7 +206,7 @@ void ResultsFolder::BeginExamination(const LocalDateTime& start, const std::stri
         SyncFolder();
         return;
     }
-    Fail(m_folder, "no free file name for the examination's report");
+    Fail(m_folder, "нет свободного имени файла для отчёта обследования");
 }
 
 void ResultsFolder::AbandonExamination() {
@@ -248,7 +248,7 @@ void ResultsFolder::SyncJournal() {
     std::error_code ec;
     if (m_journalOk && !fs::exists(m_journal, ec)) {
         m_journalOk = false;
-        Fail(m_journal, "the file was removed");
+        Fail(m_journal, "файл удалён");
     }
     m_journalQueue.clear();
 }

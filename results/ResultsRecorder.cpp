@@ -47,7 +47,7 @@ ResultsRecorder::ResultsRecorder(std::filesystem::path folder, const RegionalSet
         std::string error;
         if (!ReadWholeFile(report, text, missing, error) || missing) {
             if (!m_silentSheets)
-                RecordFailure(report, missing ? "the report is gone" : error);
+                RecordFailure(report, missing ? "отчёта больше нет в папке" : error);
             return;
         }
         std::vector<std::string> lines;

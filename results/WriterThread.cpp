@@ -65,7 +65,7 @@ void WriterThread::RunGuarded(const Job& job) {
             m_onError(e.what());
     } catch (...) {
         if (m_onError)
-            m_onError("unknown error");
+            m_onError("неизвестная ошибка");
     }
 }
 

@@ -594,10 +594,10 @@ std::string WriteExaminationSheet(const ReportFigures& figures, const SheetInfo&
         writer.setTitle(QStringLiteral("Лист обследования: ") + Q(figures.Code));
         QPainter painter;
         if (!painter.begin(&writer))
-            return "the PDF page cannot be started";
+            return "страница PDF не начинается";
         PaintExaminationSheet(painter, figures, info);
         if (!painter.end())
-            return "the PDF page cannot be finished";
+            return "страница PDF не завершается";
     }
     if (!file.commit())
         return file.errorString().toStdString();
@@ -611,7 +611,7 @@ std::string WriteSheetBesideReport(const std::filesystem::path& reportFile,
                                    const std::string& edition) {
     const ReportParse parse = ParseReport(reportLines);
     if (!parse.Figures)
-        return "the report cannot be read for the examination sheet: " + parse.Error;
+        return "отчёт не читается, лист обследования не нарисован: " + parse.Reason;
     SheetInfo info;
     info.Version = ProgramVersion();
     info.Edition = edition;

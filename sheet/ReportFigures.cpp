@@ -50,16 +50,19 @@ bool ParseDecimal(std::string text, double& value) {
     return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-std::string LineError(std::size_t line, const std::string& what) {
-    return "line " + std::to_string(line + 1) + ": " + what;
+// Why the report cannot be read, in the tools' English and the windows' Russian.
+ReportParse Refused(std::size_t line, const std::string& english, const std::string& russian) {
+    const std::string number = std::to_string(line + 1);
+    return {std::nullopt, "line " + number + ": " + english, "строка " + number + ": " + russian};
 }
 
 // The examination whose title stands at `first`.
 ReportParse ParseAt(const std::vector<std::string>& lines, std::size_t first) {
     if (lines.size() - first < kReportLines) {
-        return {std::nullopt,
-                LineError(first, "the report of this examination ends after " +
-                                     std::to_string(lines.size() - first) + " of its 67 lines")};
+        const std::string count = std::to_string(lines.size() - first);
+        return Refused(first,
+                       "the report of this examination ends after " + count + " of its 67 lines",
+                       "отчёт этого обследования обрывается после " + count + " из 67 строк");
     }
     ReportFigures f;
     f.Title = lines[first];
@@ -68,7 +71,8 @@ ReportParse ParseAt(const std::vector<std::string>& lines, std::size_t first) {
     const std::size_t name = header.find("  Имя: ");
     const std::size_t date = header.rfind("  Дата ПФО: ");
     if (code != 0 || name == std::string::npos || date == std::string::npos || date < name)
-        return {std::nullopt, LineError(first + 1, "not the code, name and date line")};
+        return Refused(first + 1, "not the code, name and date line",
+                       "это не строка кода, имени и даты");
     f.Code =
         header.substr(std::string_view("Код: ").size(), name - std::string_view("Код: ").size());
     f.Name = header.substr(name + std::string_view("  Имя: ").size(),
@@ -78,10 +82,11 @@ ReportParse ParseAt(const std::vector<std::string>& lines, std::size_t first) {
     const std::string& instruction = lines[first + 2];
     if (!instruction.starts_with("T-инструкции ") ||
         !Between(instruction, "T-инструкции ", " sec", f.InstructionSeconds))
-        return {std::nullopt, LineError(first + 2, "not the instruction time line")};
+        return Refused(first + 2, "not the instruction time line",
+                       "это не строка времени инструкции");
     const std::string& end = lines[first + 3];
     if (!Between(end, "Окончание теста: ", "", f.EndTime) || !end.starts_with("Окончание"))
-        return {std::nullopt, LineError(first + 3, "not the end-of-test line")};
+        return Refused(first + 3, "not the end-of-test line", "это не строка окончания теста");
 
     const std::string& summary = lines[first + 4];
     if (!summary.starts_with("T-выполнения ") ||
@@ -91,7 +96,7 @@ ReportParse ParseAt(const std::vector<std::string>& lines, std::size_t first) {
         !Between(summary, "Tcp = ", " сек  SD", f.MeanTime) ||
         !Between(summary, "SD = ", " сек  V", f.TimeSD) ||
         !Between(summary, "  V = ", " %", f.TimeV))
-        return {std::nullopt, LineError(first + 4, "not the summary line")};
+        return Refused(first + 4, "not the summary line", "это не итоговая строка");
 
     for (int task = 1; task <= TaskCount; ++task) {
         const std::size_t index = first + 6 + std::size_t(task);
@@ -103,19 +108,22 @@ ReportParse ParseAt(const std::vector<std::string>& lines, std::size_t first) {
             !ParseDecimal(time, t.Time) || !ParseInt(key, t.Key) || t.Key < 1 ||
             t.Key > OptionCount(task) || t.Answer == 0 || t.Answer < -1 ||
             t.Answer > OptionCount(task))
-            return {std::nullopt, LineError(index, "not the line of task " + std::to_string(task) +
-                                                       " (answer, time, key)")};
+            return Refused(
+                index, "not the line of task " + std::to_string(task) + " (answer, time, key)",
+                "это не строка задания " + std::to_string(task) + " (ответ, время, ключ)");
         t.TimeText = time;
     }
     int correct = 0;
     if (!ParseInt(f.CorrectCount, correct) || correct != f.RightCount()) {
-        return {std::nullopt,
-                LineError(first + 4, "N общее = " + f.CorrectCount + ", but the task lines hold " +
-                                         std::to_string(f.RightCount()) + " right answers")};
+        const std::string right = std::to_string(f.RightCount());
+        return Refused(
+            first + 4,
+            "N общее = " + f.CorrectCount + ", but the task lines hold " + right + " right answers",
+            "N общее = " + f.CorrectCount + ", а в строках заданий верных ответов " + right);
     }
     const std::size_t after = first + kReportLines;
     f.Interrupted = after < lines.size() && lines[after] == InterruptedLine;
-    return {std::move(f), {}};
+    return {std::move(f), {}, {}};
 }
 
 }  // namespace
@@ -146,7 +154,8 @@ int ReportFigures::PresentedCount(int first, int last) const {
 }
 
 ReportParse ParseReport(const std::vector<std::string>& lines) {
-    ReportParse last{std::nullopt, "no report title (\"" + std::string(kTitle) + "\") in the text"};
+    ReportParse last{std::nullopt, "no report title (\"" + std::string(kTitle) + "\") in the text",
+                     "в тексте нет заголовка отчёта («" + std::string(kTitle) + "»)"};
     bool tried = false;
     for (std::size_t i = lines.size(); i-- > 0;) {
         if (lines[i] != kTitle)

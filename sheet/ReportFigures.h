@@ -51,7 +51,8 @@ struct ReportFigures {
 
 struct ReportParse {
     std::optional<ReportFigures> Figures;
-    std::string Error;  // "line N: ..." when Figures is empty
+    std::string Error;   // "line N: ..." when Figures is empty: the tools' words
+    std::string Reason;  // the same in Russian ("строка N: ..."), for the windows
 };
 
 // Reads the last complete examination of a results report (an examination re-started before its

@@ -41,7 +41,7 @@ EditionFolderFigures ReadEditionFolderFigures(const std::filesystem::path& folde
     }
     if (!contents.Error.empty()) {
         result.Reliability.Why = registerExists
-                                     ? "регистр results.csv не прочитан (" + contents.Error + ")"
+                                     ? "регистр results.csv не прочитан (" + contents.Reason + ")"
                                      : "в папке нет регистра results.csv";
     } else {
         result.Reliability = ReliabilityOf(rows, key);

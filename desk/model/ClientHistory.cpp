@@ -44,14 +44,16 @@ ScoreChange CompareExaminations(const DeskExamination& earlier, const DeskExamin
     change.IntervalDays = SecondsBetween(*earlier.Start, *later.Start) / 86400.0;
     change.Comparable = earlier.Edition == later.Edition;
     if (!change.Comparable) {
-        change.Notes.push_back("обследования по разным редакциям банка заданий (" +
+        change.Notes.push_back("обследования по разным изданиям банка заданий (" +
                                std::to_string(earlier.Edition) + " и " +
-                               std::to_string(later.Edition) + "): баллы не сравниваются");
+                               std::to_string(later.Edition) +
+                               "): баллы не сравниваются (на шкалу прежнего издания их "
+                               "переводит raven-stats --link-to)");
         return change;
     }
     if (earlier.Edition == 0) {
         change.Notes.push_back(
-            "редакция банка заданий не известна: индекс надёжного изменения "
+            "издание банка заданий не известно: индекс надёжного изменения "
             "не вычисляется");
     } else if (!reliability.KR20) {
         change.Notes.push_back("индекс надёжного изменения не вычисляется: " + reliability.Why);
@@ -76,13 +78,13 @@ EditionReliability ReliabilityFor(const FolderEditions& editions,
                                   const DeskExamination& examination) {
     EditionReliability none;
     if (examination.Edition <= 0) {
-        none.Why = "редакция банка заданий не известна";
+        none.Why = "издание банка заданий не известно";
         return none;
     }
     const auto figures = editions.find(examination.Edition);
     if (figures == editions.end()) {
-        none.Why = "ключ редакции " + std::to_string(examination.Edition) +
-                   " не найден ни в одном её отчёте";
+        none.Why = "ключ издания " + std::to_string(examination.Edition) +
+                   " не найден ни в одном его отчёте";
         return none;
     }
     return figures->second->Reliability;

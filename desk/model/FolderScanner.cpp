@@ -190,7 +190,7 @@ const FolderScanner::CachedReport& FolderScanner::ReadReport(const fs::path& fil
     if (parse.Figures)
         cached.Figures = std::make_shared<const ReportFigures>(std::move(*parse.Figures));
     else
-        cached.Error = parse.Error.empty() ? "отчёт не читается" : parse.Error;
+        cached.Error = parse.Reason.empty() ? "отчёт не читается" : parse.Reason;
     return cached;
 }
 
@@ -242,9 +242,7 @@ void FolderScanner::RefreshRegister() {
         m_register.Damaged.push_back(std::move(row));
     };
     if (!contents.Error.empty()) {
-        problem(contents.Error == "cannot be read"
-                    ? "реестр results.csv не читается"
-                    : "реестр results.csv начинается не с заголовка программы: не прочитан");
+        problem("реестр results.csv не прочитан: " + contents.Reason);
         return;
     }
     for (const std::string& reason : contents.UnreadableReasons)
@@ -454,7 +452,7 @@ FolderSnapshot FolderScanner::Scan() {
                                                  : ExaminationStatus::Interrupted;
             if (!parse.Ok)
                 row.Note = "журнал повреждён (строка " + std::to_string(parse.ErrorLine) + ": " +
-                           parse.Error + "); при восстановлении он будет сохранён";
+                           parse.Reason + "); при восстановлении он будет сохранён";
             else
                 row.Note.clear();
         } else if (listed) {
@@ -490,7 +488,7 @@ FolderSnapshot FolderScanner::Scan() {
             const JournalParse parse = ParseJournal(text, JournalEnd::AsGiven);
             TakeJournal(parse, row);
             row.Note = "журнал повреждён, отложен при восстановлении: строка " +
-                       std::to_string(parse.ErrorLine) + ": " + parse.Error;
+                       std::to_string(parse.ErrorLine) + ": " + parse.Reason;
         } else {
             row.Note = "журнал повреждён и не читается: " + error;
         }

@@ -14,10 +14,12 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -201,6 +203,11 @@ QWidget* DeskWindow::BuildListPage() {
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 8);
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setWordWrap(false);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int) {
+                if (!m_fitting && column != ExaminationTable::ColumnCount - 1)
+                    m_handSized.insert(column);
+            });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DeskWindow::OpenSelected);
     m_view = new ExaminationView(split);
@@ -251,8 +258,40 @@ void DeskWindow::OpenFolder(const fs::path& folder) {
     connect(m_watcher, &FolderWatcher::Changed, this, &DeskWindow::Rescan);
     m_openReport.clear();
     QSettings().setValue(QStringLiteral("folder"), Q(PathText(folder)));
-    setWindowTitle(QStringLiteral("HOKC-Raven — кабинет психолога — %1").arg(Q(PathText(folder))));
+    // The folder first: the program's name ends the title, as Qt would add it again otherwise.
+    setWindowTitle(QStringLiteral("%1 — HOKC-Raven — кабинет психолога").arg(Q(PathText(folder))));
     Rescan();
+}
+
+// Every column of the list as wide as what it can show, with no hand on the header: a column of a
+// fixed form (a date, an age, a score, a status) as wide as its widest form, so that an age a card
+// adds later or a status that changes is never cut; the others as wide as their contents, only
+// ever wider as the folder changes; the note, the last, also takes what is left of the width. A
+// column sized by hand is left as it was sized.
+void DeskWindow::FitListColumns(bool first) {
+    QHeaderView* header = m_list->horizontalHeader();
+    const QFontMetrics metrics(m_list->font());
+    // The item delegate's text margins on both sides, the grid line and a little air.
+    const int margin =
+        2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 7;
+    const QAbstractItemView* view = m_list;
+    m_fitting = true;
+    for (int column = 0; column < ExaminationTable::ColumnCount; ++column) {
+        if (m_handSized.contains(column))
+            continue;
+        int width = header->sectionSizeHint(column);
+        const QStringList forms = m_table.WidestForms(column);
+        for (const QString& form : forms)
+            width = std::max(width, metrics.horizontalAdvance(form) + margin);
+        if (forms.isEmpty()) {
+            width = std::max(width, view->sizeHintForColumn(column));
+            if (!first)
+                width = std::max(width, header->sectionSize(column));
+        }
+        if (width != header->sectionSize(column))
+            header->resizeSection(column, width);
+    }
+    m_fitting = false;
 }
 
 void DeskWindow::ChooseFolder() {
@@ -276,8 +315,8 @@ void DeskWindow::Rescan() {
         }
     }
     const bool first = m_openReport.empty() && m_table.rowCount() > 0;
+    FitListColumns(first);
     if (first) {
-        m_list->resizeColumnsToContents();
         m_list->setCurrentIndex(m_filter.index(0, 0));  // shows the newest
     } else if (shown >= 0) {
         const QModelIndex index = m_filter.mapFromSource(m_table.index(shown, 0));
@@ -529,7 +568,7 @@ void DeskWindow::AnalyseItemsNow() {
         progress.cancel();
         QMessageBox::warning(this, QStringLiteral("Анализ заданий"),
                              QStringLiteral("Реестр не прочитан: %1")
-                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Error)));
+                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Reason)));
         return;
     }
     std::vector<const RegisterExamination*> rows;
@@ -575,7 +614,7 @@ void DeskWindow::ExportScores() {
     if (!contents.Error.empty() || !key) {
         QMessageBox::warning(this, title,
                              QStringLiteral("Реестр не прочитан: %1")
-                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Error)));
+                                 .arg(Q(contents.Error.empty() ? "нет ключа" : contents.Reason)));
         return;
     }
     const QString suggested =

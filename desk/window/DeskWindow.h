@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -55,6 +56,7 @@ private:
     QWidget* BuildListPage();
     QWidget* BuildLivePage();
     void Rescan();
+    void FitListColumns(bool first);
     void ShowLive();
     void OpenSelected();
     // The examination with its report's figures, read now when the list did not need them.
@@ -91,6 +93,8 @@ private:
     QLabel* m_status = nullptr;
     std::string m_openReport;  // the examination shown, kept across rescans
     std::string m_lastLive;
+    QSet<int> m_handSized;  // list columns the psychologist sized: no longer fitted
+    bool m_fitting = false;
 };
 
 }  // namespace hokc

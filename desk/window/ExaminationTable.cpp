@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QStringList>
 
+#include <array>
+
 #include "results/ResultsFolder.h"
 #include "sheet/SheetFolderFigures.h"
 
@@ -38,10 +40,9 @@ QString ChecksText(const PersonCheck& check) {
                      .arg(check.RunFirst + check.LongestRun - 1);
     }
     if (check.Lz && *check.Lz < MisfitBelow) {
-        parts << QStringLiteral("lz = %1").arg(
-            QString::number(*check.Lz, 'f', 2)
-                .replace(QLatin1Char('.'), QLatin1Char(','))
-                .replace(QLatin1Char('-'), QChar(0x2212)));
+        parts << QStringLiteral("lz = %1").arg(QString::number(*check.Lz, 'f', 2)
+                                                   .replace(QLatin1Char('.'), QLatin1Char(','))
+                                                   .replace(QLatin1Char('-'), QChar(0x2212)));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -144,9 +145,47 @@ QVariant ExaminationTable::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const char* const kTitles[ColumnCount] = {
-        "Дата и время", "Код",       "Ф. И. О.", "Возраст",       "N общее",   "N20",
-        "T-выполнения", "Состояние", "Редакция", "Рабочее место", "Проверки",  "Примечание"};
+        "Дата и время", "Код",       "Ф. И. О.", "Возраст",       "N общее",  "N20",
+        "T-выполнения", "Состояние", "Издание",  "Рабочее место", "Проверки", "Примечание"};
     return QString::fromUtf8(kTitles[section]);
+}
+
+QStringList ExaminationTable::WidestForms(int column) const {
+    QStringList forms;
+    switch (column) {
+        case ColTime:
+            forms << Q(ShownTime(LocalDateTime{2026, 12, 28, 23, 58, 58, 0}));
+            break;
+        case ColAge:
+            if (!m_snapshot.Clients.Cards.empty()) {
+                for (int years = 0; years <= 120; ++years)
+                    forms << Q(AgeText(years, 11));
+            }
+            break;
+        case ColCorrect:
+        case ColN20:
+            forms << QStringLiteral("60");
+            break;
+        case ColMinutes:
+            forms << QStringLiteral("999,9");
+            break;
+        case ColStatus: {
+            std::array<bool, 6> present{};
+            for (const DeskExamination& e : m_snapshot.Examinations)
+                present[std::size_t(e.Status)] = true;
+            for (std::size_t status = 0; status < present.size(); ++status) {
+                if (present[status])
+                    forms << Q(std::string(StatusText(ExaminationStatus(status))));
+            }
+            break;
+        }
+        case ColEdition:
+            forms << QStringLiteral("99");
+            break;
+        default:
+            break;
+    }
+    return forms;
 }
 
 void ExaminationFilter::SetText(const QString& text) {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Texts as wide as the widest this column can show in the folder as it is, for the columns of
+    // a fixed form: a date, a score, an age (any age, once the folder has client cards), the
+    // statuses present. Empty for the texts that are the client's or the folder's own (code, name,
+    // workstation, checks, note).
+    QStringList WidestForms(int column) const;
 
 private:
     FolderSnapshot m_snapshot;

@@ -166,7 +166,7 @@ ExaminationView::ExaminationView(QWidget* parent) : QTabWidget(parent) {
     m_history->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Интервал"),
                                           QStringLiteral("Возраст"), QStringLiteral("N общее"),
                                           QStringLiteral("N20"), QStringLiteral("Tcp, с"),
-                                          QStringLiteral("Редакция")});
+                                          QStringLiteral("Издание")});
     m_history->verticalHeader()->hide();
     m_history->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_history->setSelectionBehavior(QAbstractItemView::SelectRows);

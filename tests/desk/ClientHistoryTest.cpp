@@ -64,7 +64,8 @@ TEST(ClientHistory, TheChangeAndItsReliableChangeIndexOrWhyThereIsNone) {
          Reliable(0.9, 2.5, 40),
          false,
          std::nullopt,
-         {"разным редакциям"}},
+         {"разным изданиям банка заданий (1 и 2): баллы не сравниваются (на шкалу прежнего "
+          "издания их переводит raven-stats --link-to)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -103,8 +103,11 @@ TEST_F(DeskFolder, EveryExaminationAndEveryBadFileHasItsRow) {
         {"A-1", ExaminationStatus::Restarted, ""},
         {"A-2", ExaminationStatus::Finished, ""},
         {"L-1", ExaminationStatus::Running, ""},
-        {"C-1", ExaminationStatus::Damaged, "отчёт неполный"},
-        {"D-1", ExaminationStatus::Damaged, "журнал повреждён"},
+        {"C-1", ExaminationStatus::Damaged,
+         "отчёт неполный и без журнала: строка 1: отчёт этого обследования обрывается после 66 "
+         "из 67 строк"},
+        {"D-1", ExaminationStatus::Damaged,
+         "журнал повреждён, отложен при восстановлении: строка 2: неверное показание часов"},
         {"export.csv", ExaminationStatus::Damaged, "другой программы"},
         {"results.csv", ExaminationStatus::Damaged, "оборвана"},
     };

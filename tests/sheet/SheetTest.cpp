@@ -301,7 +301,9 @@ TEST_F(Sheet, AFailedWriteLeavesNoFileAndSaysWhy) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     // Lines that are no report.
     const std::string error = WriteSheetBesideReport(report, {"Окончание теста: 9:00:00"}, "1");
-    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    EXPECT_EQ(error,
+              "отчёт не читается, лист обследования не нарисован: в тексте нет заголовка отчёта "
+              "(«Результаты выполнения теста \"Матрицы Равена\"»)");
     EXPECT_FALSE(fs::exists(SheetFile(report)));
 }
 
@@ -333,23 +335,30 @@ TEST_F(Sheet, TheReaderTakesTheLastCompleteExaminationAndRefusesDamage) {
         EXPECT_GT(sum, 60);
     }
 
+    // Why, in the tools' English and in the windows' Russian.
     struct Damage {
         const char* What;
         std::function<void(std::vector<std::string>&)> Do;
         const char* Error;
+        const char* Reason;
     };
     const Damage damages[] = {
-        {"cut short", [](auto& l) { l.resize(60); }, "ends after 60 of its 67 lines"},
-        {"no title", [](auto& l) { l[0] = "Результаты"; }, "no report title"},
-        {"summary", [](auto& l) { l[4] = "T-выполнения 1,0"; }, "line 5: not the summary"},
+        {"cut short", [](auto& l) { l.resize(60); }, "ends after 60 of its 67 lines",
+         "строка 1: отчёт этого обследования обрывается после 60 из 67 строк"},
+        {"no title", [](auto& l) { l[0] = "Результаты"; }, "no report title",
+         "в тексте нет заголовка отчёта («"},
+        {"summary", [](auto& l) { l[4] = "T-выполнения 1,0"; }, "line 5: not the summary",
+         "строка 5: это не итоговая строка"},
         {"task line", [](auto& l) { l[13] = "    x      1,00     3"; },
-         "line 14: not the line of task 7"},
-        {"key out of range", [](auto& l) { l[10] = "    1      1,00     7"; }, "task 4"},
+         "line 14: not the line of task 7",
+         "строка 14: это не строка задания 7 (ответ, время, ключ)"},
+        {"key out of range", [](auto& l) { l[10] = "    1      1,00     7"; }, "task 4",
+         "задания 4"},
         {"count",
          [](auto& l) {
              l[4] = std::regex_replace(l[4], std::regex("N общее = +\\d+"), "N общее = 61");
          },
-         "right answers"},
+         "right answers", "N общее = 61, а в строках заданий верных ответов"},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.What);
@@ -358,6 +367,7 @@ TEST_F(Sheet, TheReaderTakesTheLastCompleteExaminationAndRefusesDamage) {
         const ReportParse parse = ParseReport(damaged);
         EXPECT_FALSE(parse.Figures);
         EXPECT_NE(parse.Error.find(d.Error), std::string::npos) << parse.Error;
+        EXPECT_NE(parse.Reason.find(d.Reason), std::string::npos) << parse.Reason;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "EditionLink.h"
 #include "ItemAnalysis.h"
 #include "NormTable.h"
 #include "RegisterReader.h"
@@ -27,6 +28,8 @@ struct Row {
     std::array<double, TaskCount> Times{};
     std::string Edition = "1";
     bool Recovered = false;
+    std::string Code;   // "C-<row number>" when empty
+    std::string Start;  // a time on 2026-03-05 when empty
 };
 
 // A register as the program writes it; `newColumns` adds report, edition and status at the end,
@@ -57,7 +60,9 @@ std::string RegisterText(const std::vector<Row>& rows, bool newColumns, bool com
                 std::replace(s.begin(), s.end(), '.', ',');
             return s;
         };
-        text += "2026-03-05T09:" + std::to_string(10 + n % 50) + ":00;C-" + std::to_string(n) +
+        text += (row.Start.empty() ? "2026-03-05T09:" + std::to_string(10 + n % 50) + ":00"
+                                   : row.Start) +
+                ";" + (row.Code.empty() ? "C-" + std::to_string(n) : row.Code) +
                 ";\"Фамилия; И.О.\";" + number(61.5) + ";" + number(17.25) + ";10;10;10;" +
                 number(1.5) + ";" + number(0.5) + ";" + number(33);
         for (int a : row.Answers) {
@@ -112,6 +117,52 @@ std::vector<Row> Simulated(const AnswerKey& key, std::size_t n, std::uint32_t se
         rows[e].Recovered = recoveredEvery > 0 && e % recoveredEvery == 0;
     }
     return rows;
+}
+
+// `common` persons examined with edition 2 (tasks easier) and later, most of them, with edition 3,
+// `only` more with each edition alone; answers from a Rasch model. The earlier edition's key is
+// the later one's shifted by one option.
+std::vector<Row> TwoEditions(const AnswerKey& key, const AnswerKey& earlierKey, int common,
+                             int only, std::uint32_t seed) {
+    auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return ((seed >> 8) + 0.5) / double(1u << 24);
+    };
+    std::vector<Row> rows;
+    auto examine = [&](const std::string& code, double ability, const std::string& edition,
+                       const std::string& start) {
+        Row row;
+        row.Code = code;
+        row.Edition = edition;
+        row.Start = start;
+        const AnswerKey& k = edition == "3" ? key : earlierKey;
+        for (int task = 1; task <= TaskCount; ++task) {
+            const double difficulty =
+                (edition == "3" ? -1.8 : -2.6) + 4.4 * (task - 1) / (TaskCount - 1);
+            const bool right = uniform() < 1 / (1 + std::exp(difficulty - ability));
+            row.Answers[std::size_t(task - 1)] = right ? k.Entry(task) : WrongOption(k, task);
+            row.Times[std::size_t(task - 1)] = 5 + 40 * uniform();
+        }
+        rows.push_back(row);
+    };
+    for (int p = 0; p < common + 2 * only; ++p) {
+        const double ability = 2.4 * (uniform() + uniform() + uniform() - 1.5);
+        const std::string code = "P-" + std::to_string(p);
+        const bool reversed = p % 9 == 4;
+        const std::string day = std::to_string(10 + p % 18);
+        if (p < common || p >= common + only)
+            examine(code, ability, "2", (reversed ? "2026-11-" : "2026-02-") + day + "T10:00:00");
+        if (p < common + only)
+            examine(code, ability + 0.3, "3", "2026-06-" + day + "T11:00:00");
+    }
+    return rows;
+}
+
+AnswerKey ShiftedKey(const AnswerKey& key) {
+    std::array<std::uint8_t, TaskCount> entries{};
+    for (int task = 1; task <= TaskCount; ++task)
+        entries[std::size_t(task - 1)] = std::uint8_t(key.Entry(task) % OptionCount(task) + 1);
+    return AnswerKey(entries);
 }
 
 std::vector<const RegisterExamination*> All(const RegisterContents& contents) {
@@ -395,12 +446,43 @@ TEST_F(Stats, ReadsEveryRegisterTheProgramWrites) {
     EXPECT_TRUE(fs::exists(temp / "out-items.csv"));
 }
 
+// A text that is no register says why in the desk's Russian as well as in the tool's English.
+TEST_F(Stats, ANonRegisterSaysWhyInRussianToo) {
+    const struct {
+        std::string Text;
+        const char* Reason;
+    } cases[] = {
+        {"", "реестр пуст: в нём нет даже строки заголовка"},
+        {"a;b;c\r\n1;2;3\r\n",
+         "в строке заголовка нет столбцов программы: 120, начиная с answer_1, time_1, answer_2, "
+         "… (это не реестр results.csv программы?)"},
+        {std::string(2 << 20, 'x'), "первая строка длиннее 1 МБ: это не реестр результатов"},
+    };
+    for (const auto& c : cases) {
+        const RegisterContents contents = ReadRegister(c.Text);
+        EXPECT_FALSE(contents.Error.empty());
+        EXPECT_EQ(contents.Reason, c.Reason);
+    }
+    EXPECT_EQ(ReadRegisterFile(temp / "missing.csv").Reason, "файл не читается");
+}
+
 // Every bad input and every failure to write: status 2, the reason, and nothing written.
 TEST_F(Stats, BadInputIsRefusedWithTheReasonAndNothingWritten) {
     const std::string good = RegisterText(Simulated(key, 40, 5), true, true);
     std::string mostlyBad = RegisterText(Simulated(key, 3, 5), true, true);
     for (int i = 0; i < 5; ++i)
         mostlyBad += "2026-03-05T09:00:00;X;Y;1\r\n";
+    // 29 persons examined with editions 1 and 2, 20 more with edition 1 alone.
+    std::vector<Row> linkRows = Simulated(key, 49, 6);
+    for (std::size_t i = 0; i < 29; ++i) {
+        Row earlier = Simulated(key, 1, std::uint32_t(100 + i))[0];
+        earlier.Edition = "2";
+        earlier.Code = "C-" + std::to_string(i + 1);
+        linkRows.push_back(earlier);
+    }
+    const std::string link29 = RegisterText(linkRows, true, true);
+    const std::string linkOptions =
+        KeyOption() + " --link-to 2 --link-key '" + keyFile.string() + "'";
     const fs::path readOnly = temp / "read-only";
     fs::create_directory(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec,
@@ -423,6 +505,15 @@ TEST_F(Stats, BadInputIsRefusedWithTheReasonAndNothingWritten) {
         {"a folder that is not there", good, KeyOption(), temp / "gone" / "out", "does not exist"},
         {"a folder that cannot be written", good, KeyOption(), readOnly / "out",
          "cannot be written"},
+        {"a link over too few persons", link29, linkOptions, temp / "out",
+         "обоими изданиями обследовано 29 лиц"},
+        {"a link to the edition analysed", link29, KeyOption() + " --link-to 1", temp / "out",
+         "is the edition analysed"},
+        {"a link without the earlier key", link29, KeyOption() + " --link-to 2", temp / "out",
+         "needs its answer key"},
+        {"a link to an edition not there", link29,
+         KeyOption() + " --link-to 5 --link-key '" + keyFile.string() + "'", temp / "out",
+         "no readable examination of item bank edition 5 to link to"},
         {"an export into a missing folder", good,
          KeyOption() + " --export '" + (temp / "gone" / "m.csv").string() + "'", temp / "out",
          "does not exist"},
@@ -739,6 +830,114 @@ TEST_F(Stats, ExportAndNormsThroughTheTool) {
     const auto newest = NewestNormTable(temp.Path(), "1", error);
     ASSERT_TRUE(newest) << error;
     EXPECT_EQ(newest->Group("all")->Examinations, 36);  // four interrupted left out
+}
+
+// The link of edition 3 to edition 2 over the persons examined with both, against an independent
+// computation in R: the function, n, r, every linked score and its standard error; the standard
+// error also against a bootstrap of the persons, which would show a wrong formula. Interrupted
+// examinations and second examinations with an edition are left out; the earlier edition's rows
+// read from another register give the same table.
+TEST_F(Stats, LinksAnEditionToAnEarlierOneAsRDoes) {
+    if (RunCommand("Rscript -e 'invisible(0)'", temp.Path()).Status != 0)
+        GTEST_SKIP() << "R is not installed (scripts/setup installs it)";
+    const AnswerKey earlierKey = ShiftedKey(key);
+    const fs::path earlierKeyFile = temp / "key2.txt";
+    std::string keyText;
+    for (int task = 1; task <= TaskCount; ++task)
+        keyText += std::to_string(earlierKey.Entry(task)) + (task % 10 ? " " : "\n");
+    WriteText(earlierKeyFile, keyText);
+    std::vector<Row> rows = TwoEditions(key, earlierKey, 80, 15, 31);
+    Row interrupted = rows[0];  // of P-0, before the complete one: never counted
+    interrupted.Edition = "3";
+    interrupted.Start = "2026-05-01T09:00:00";
+    interrupted.Recovered = true;
+    interrupted.Answers.fill(-1);
+    Row again = rows[0];  // P-0 examined with edition 2 once more: the first one counts
+    again.Start = "2026-12-20T09:00:00";
+    again.Answers.fill(-1);
+    rows.push_back(interrupted);
+    rows.push_back(again);
+    WriteText(registerFile, RegisterText(rows, true, true));
+
+    const std::string options = "--edition 3 --key '" + keyFile.string() +
+                                "' --link-to 2 --link-key '" + earlierKeyFile.string() + "' ";
+    CommandResult r =
+        Tool(options + "'" + registerFile.string() + "' -o '" + (temp / "s").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("over 80 persons examined with both"), std::string::npos) << r.Err;
+    const CommandResult rs = RunCommand("Rscript '" + std::string(HOKC_STATS_LINK_CHECK_R) + "' '" +
+                                            registerFile.string() + "' '" + keyFile.string() +
+                                            "' '" + earlierKeyFile.string() + "' 3 2",
+                                        temp.Path());
+    ASSERT_EQ(rs.Status, 0) << rs.Err;
+    const std::vector<std::string> lines = SplitLines(rs.Out);
+    ASSERT_GE(lines.size(), 4u) << rs.Out;
+    auto numbers = [](const std::string& line) {
+        std::vector<double> v;
+        std::istringstream in(line);
+        for (double d; in >> d;)
+            v.push_back(d);
+        return v;
+    };
+    const std::vector<double> summary = numbers(lines[0]), linked = numbers(lines[1]),
+                              se = numbers(lines[2]), boot = numbers(lines[3]);
+    ASSERT_EQ(summary.size(), 4u);
+    ASSERT_EQ(linked.size(), 61u);
+    ASSERT_EQ(boot.size(), 61u);
+
+    const RegisterContents contents = ReadRegister(ReadText(registerFile));
+    std::vector<const RegisterExamination*> later, earlier;
+    for (const RegisterExamination& row : contents.Rows)
+        (row.Edition == "3" ? later : earlier).push_back(&row);
+    std::string why;
+    const std::optional<EditionLink> link =
+        LinkEditions(later, key, earlier, earlierKey, false, why);
+    ASSERT_TRUE(link) << why;
+    EXPECT_EQ(link->Persons, int(summary[0]));
+    EXPECT_NEAR(link->Slope, summary[1], 1e-9);
+    EXPECT_NEAR(link->Intercept, summary[2], 1e-9);
+    EXPECT_NEAR(link->Correlation, summary[3], 1e-9);
+    EXPECT_EQ(link->EarlierFirst, 80 - 9);  // every ninth from the fifth took edition 3 first
+
+    const std::string csv = ReadText(temp / "s-link.csv");
+    const auto records = ParseCsv(csv.substr(3), ';');
+    ASSERT_EQ(records.size(), 62u);
+    EXPECT_EQ(records[0], (std::vector<std::string>{"score_e3", "linked_e2", "se"}));
+    auto value = [&](std::size_t score, std::size_t column) {
+        std::string text = records.at(score + 1).at(column);
+        std::replace(text.begin(), text.end(), ',', '.');
+        return std::stod(text);
+    };
+    for (std::size_t score = 0; score <= 60; ++score) {
+        SCOPED_TRACE("score " + std::to_string(score));
+        EXPECT_NEAR(value(score, 1), linked[score], 0.0006);
+        EXPECT_NEAR(value(score, 2), se[score], 0.0006);
+        const double z = (double(score) - link->MeanLater) / link->SDLater;
+        if (std::fabs(z) <= 1.5) {
+            EXPECT_NEAR(se[score] / boot[score], 1, 0.25);
+        }
+    }
+    const std::string html = ReadText(temp / "s.html");
+    EXPECT_NE(html.find("<h2>Связь с изданием 2</h2>"), std::string::npos);
+    EXPECT_NE(html.find("s-link.csv"), std::string::npos);
+    QXmlStreamReader xml(QByteArray::fromStdString(html));
+    while (!xml.atEnd())
+        xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
+                                 << xml.lineNumber();
+
+    // The earlier edition's rows from a register of their own give the same table.
+    std::vector<Row> laterRows, earlierRows;
+    for (const Row& row : rows)
+        (row.Edition == "3" ? laterRows : earlierRows).push_back(row);
+    WriteText(registerFile, RegisterText(laterRows, true, true));
+    const fs::path earlierRegister = temp / "old" / "results.csv";
+    fs::create_directories(earlierRegister.parent_path());
+    WriteText(earlierRegister, RegisterText(earlierRows, true, true));
+    r = Tool(options + "--link-register '" + earlierRegister.string() + "' '" +
+             registerFile.string() + "' -o '" + (temp / "t").string() + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ReadText(temp / "t-link.csv"), csv);
 }
 
 }  // namespace

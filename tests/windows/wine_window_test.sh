@@ -5,7 +5,8 @@
 # spreadsheet does. Then the report in the Windows user's Documents\HOKC-Raven, the row kept
 # waiting until the register is let go and written at the close, the keyboard layout and
 # taskbar calls as Windows saw them, and screenshots of the entry panel, a task, the end screen
-# and the saving state of the waiting row.
+# and the saving state of the waiting row. Last, the session's end (wineboot --end-session) in the
+# middle of a second test, and the start after it.
 #   wine_window_test.sh HOKC_RAVEN_EXE WIN_PROBE_EXE ARTEFACT_FOLDER
 #   HOKC_WINE_E2E_DISPLAY   the X display to start the server on, e.g. :62 (default: a free one)
 set -euo pipefail
@@ -202,4 +203,69 @@ taskbar_after=$(probe taskbar)
 echo "wine e2e: taskbar after the close: $taskbar_after"
 [ "$taskbar_after" != hidden ] || fail "the taskbar was not shown again"
 [ "$layout" = 00000419 ] || fail "keyboard layout $layout at the name field, expected 00000419"
+
+# The session's end in the middle of a test. wineboot --end-session sends WM_QUERYENDSESSION and
+# then WM_ENDSESSION to every top-level window, waits for the answers (after 5 s it shows its own
+# "end task" box and waits on), and ends a process still running once WM_ENDSESSION is answered;
+# --shutdown stops it there instead of booting the prefix again. The program closes as its window
+# does: the journal stays for the next start, the taskbar is shown again (a program merely ended
+# from outside would leave it hidden), and the next start completes the report and writes the row.
+start_examination() {  # start_examination CODE NAME: the About box's OK, code, name, F1
+    wait_for 600 probe window "$title" || fail "$1: the main window did not appear"
+    sleep 2
+    xdotool mousemove 9 9 click 1
+    sleep 1
+    xdotool mousemove 50 185 click 1
+    wait_for 600 probe window About || fail "$1: the last system-menu item did not open the About box"
+    sleep 0.5
+    xdotool key Return
+    wait_for 600 probe window "$examinee_title" || fail "$1: OK did not switch to examinee mode"
+    sleep 0.5
+    xdotool type --delay 60 "$1"
+    xdotool key Return
+    sleep 0.5
+    xdotool type --delay 60 "$2"
+    xdotool key Return
+    sleep 1
+    xdotool key F1
+    sleep 1
+}
+HOKC_TRACE_KEYS=1 bash "$root/scripts/wine-run" "$app" >"$work/stdout-2.log" 2>"$work/trace.log" &
+app_pid=$!
+pids+=($app_pid)
+start_examination WIN-2 "Petrov P.P."
+for task in 1 2 3 4; do
+    xdotool key "$task" Return
+    sleep 0.15
+done
+journal_grown() { local j; j=$(ls "$documents"/*.journal 2>/dev/null | head -n 1); [ -n "$j" ] && [ "$(wc -l <"$j")" -ge 11 ]; }
+wait_for 600 journal_grown || fail "end session: no journal with four answers"
+[ "$(probe taskbar)" != visible ] || fail "end session: the taskbar is shown during the test"
+status=0
+timeout 600 bash "$root/scripts/wine-run" wineboot --end-session --shutdown >"$work/wineboot.log" 2>&1 || status=$?
+import -window root "$artefacts/wine-end-session.png"
+# 1 means some window of some process answered that the session may not end.
+echo "wine e2e: wineboot --end-session --shutdown ended with status $status"
+[ "$status" != 124 ] || fail "end session: wineboot still waited after 600 s (see wine-end-session.png)"
+wait_for 600 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "end session: the program is still running"
+[ "$(ls "$documents"/*.journal 2>/dev/null | wc -l)" = 1 ] || fail "end session: the journal of the running test was not kept"
+grep -q 'WIN-2' "$documents/results.csv" && fail "end session: a row for an unfinished test"
+taskbar_after=$(probe taskbar)
+echo "wine e2e: taskbar after the session's end: $taskbar_after"
+[ "$taskbar_after" != hidden ] || fail "end session: the taskbar was not shown again (did the program see WM_QUERYENDSESSION?)"
+
+HOKC_TRACE_KEYS=1 bash "$root/scripts/wine-run" "$app" >"$work/stdout-3.log" 2>"$work/trace.log" &
+app_pid=$!
+pids+=($app_pid)
+wait_for 600 probe window "$title" || fail "end session: the main window did not appear again"
+recovered() {
+    local r
+    r=$(ls "$documents"/*WIN-2.txt 2>/dev/null | head -n 1)
+    [ -n "$r" ] && [ "$(wc -l <"$r")" = 68 ] && ! ls "$documents"/*.journal >/dev/null 2>&1 &&
+        [ "$(grep -c 'WIN-2' "$documents/results.csv")" = 1 ] && [ -f "${r%.txt}.pdf" ]
+}
+wait_for 600 recovered || fail "end session: the next start did not complete the report from the journal"
+probe close "$title"
+wait_for 600 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "end session: the program did not close"
+echo "wine e2e: the session's end during the test: the journal kept, the report completed at the next start, one row"
 echo "wine e2e: passed; screenshots in $artefacts"

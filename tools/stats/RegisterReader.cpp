@@ -182,10 +182,12 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
     RecordStream::Kind kind = stream.Next(record);
     if (kind == RecordStream::Kind::TooLong) {
         result.Error = "its first line is longer than 1 MB: this is no results register";
+        result.Reason = "первая строка длиннее 1 МБ: это не реестр результатов";
         return result;
     }
     if (kind == RecordStream::Kind::End) {
         result.Error = "the register is empty: not even its header row is there";
+        result.Reason = "реестр пуст: в нём нет даже строки заголовка";
         return result;
     }
     // A header without its line break is still a header.
@@ -196,6 +198,7 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
     header.resize(SplitFields(headerText, header));
     if (header.size() == 1 && header[0].empty()) {
         result.Error = "the register is empty: not even its header row is there";
+        result.Reason = "реестр пуст: в нём нет даже строки заголовка";
         return result;
     }
     auto column = [&](const std::string& name) -> std::optional<std::size_t> {
@@ -209,12 +212,16 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
     std::array<std::size_t, TaskCount> answerColumn{};
     std::array<std::size_t, TaskCount> timeColumn{};
     std::string missing;
+    int missingCount = 0;
+    std::string missingFirst;  // the first few, for the desk's note
     for (int task = 1; task <= TaskCount; ++task) {
         for (const char* prefix : {"answer_", "time_"}) {
             const std::string name = prefix + std::to_string(task);
             const auto at = column(name);
             if (!at) {
                 missing += missing.empty() ? name : ", " + name;
+                if (++missingCount <= 3)
+                    missingFirst = missing;
                 continue;
             }
             (prefix[0] == 'a' ? answerColumn : timeColumn)[std::size_t(task - 1)] = *at;
@@ -223,6 +230,11 @@ RegisterContents Read(RecordStream& stream, const RegisterReadOptions& options,
     if (!missing.empty()) {
         result.Error =
             "the header row lacks the columns " + missing + " (is this the program's results.csv?)";
+        result.Reason = "в строке заголовка нет столбцов программы: " +
+                        (missingCount <= 3 ? missing
+                                           : std::to_string(missingCount) + ", начиная с " +
+                                                 missingFirst + ", …") +
+                        " (это не реестр results.csv программы?)";
         return result;
     }
     const auto start = column("start");
@@ -357,6 +369,7 @@ RegisterContents ReadRegisterFile(const std::filesystem::path& file,
     if (!in) {
         RegisterContents result;
         result.Error = "cannot be read";
+        result.Reason = "файл не читается";
         return result;
     }
     bool failed = false;
@@ -376,6 +389,7 @@ RegisterContents ReadRegisterFile(const std::filesystem::path& file,
     if (failed) {
         result = RegisterContents{};
         result.Error = "cannot be read";
+        result.Reason = "файл не читается";
     }
     return result;
 }

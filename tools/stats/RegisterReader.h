@@ -54,13 +54,14 @@ struct RegisterRowTexts {
 struct RegisterContents {
     std::vector<RegisterExamination> Rows;
     std::vector<RegisterRowTexts> Texts;  // one per row of Rows, when asked for
-    std::vector<std::string> Notes;  // what was left out and why, in plain words
-    bool HasEdition = false;         // the register records the item bank edition
-    bool HasStatus = false;          // ... and whether an examination was recovered
-    std::string Error;               // the text is no register at all; Rows is then empty
-    std::size_t DataRows = 0;        // rows after the header, read or not (empty lines aside)
-    std::size_t Unreadable = 0;      // of them, rows that could not be read
-    bool Torn = false;               // the last row was cut off (a crash while it was written)
+    std::vector<std::string> Notes;       // what was left out and why, in plain words
+    bool HasEdition = false;              // the register records the item bank edition
+    bool HasStatus = false;               // ... and whether an examination was recovered
+    std::string Error;   // the text is no register at all; Rows is then empty (the tools' words)
+    std::string Reason;  // the same in Russian, for the desk and the sheet
+    std::size_t DataRows = 0;    // rows after the header, read or not (empty lines aside)
+    std::size_t Unreadable = 0;  // of them, rows that could not be read
+    bool Torn = false;           // the last row was cut off (a crash while it was written)
     std::vector<std::string> UnreadableReasons;   // the first few, "строка N: ..."
     std::map<std::string, std::size_t> Editions;  // rows read per edition, kept or not
 };

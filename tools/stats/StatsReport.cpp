@@ -434,7 +434,10 @@ std::string RaschHtml(const std::optional<RaschModel>& model, const std::string&
          "стандартизованных остатков (ожидается около 1; выше 1,3 — задание шумит, ниже 0,7 — "
          "слишком предсказуемо). Трудности не зависят от того, кого обследовали, поэтому по общим "
          "заданиям следующее издание банка можно поставить на ту же шкалу (сдвигом на разность "
-         "средних трудностей общих заданий)." +
+         "средних трудностей общих заданий); баллы нового издания на шкалу прежнего ставит "
+         "по людям, обследованным обоими изданиями, raven-stats --link-to: например, "
+         "raven-stats --edition 3 --link-to 2 --link-key keys/edition-2.txt results.csv -o ОТЧЁТ "
+         "(раздел «Связь с изданием» и таблица пересчёта ОТЧЁТ-link.csv)." +
          (m.Converged ? std::string() : " Итерации не сошлись: числа приблизительны.") + "</p>\n";
 
     // The test information curve.
@@ -491,6 +494,68 @@ std::string RaschHtml(const std::optional<RaschModel>& model, const std::string&
              Maybe(m.MeasureSE[r], 2) + "</td></tr>\n";
     }
     return s + "</table>\n";
+}
+
+std::string EditionLinkHtml(const EditionLink& link, const std::string& tableFile) {
+    const std::string later = "издания " + Escape(link.Edition),
+                      earlier = "издания " + Escape(link.EarlierEdition);
+    std::string s = "<h2>Связь с изданием " + Escape(link.EarlierEdition) +
+                    "</h2>\n<p class=\"small\">Баллы " + later + " поставлены на шкалу " + earlier +
+                    " через людей, обследованных обоими изданиями (один и тот же код клиента; у "
+                    "каждого — первое завершённое обследование каждым изданием): линейное "
+                    "приравнивание по среднему и стандартному отклонению в схеме одной группы. "
+                    "Пересчитанный балл — тот балл " +
+                    earlier + ", который стоит на том же месте распределения, что данный балл " +
+                    later +
+                    ": его можно сравнивать с прежними баллами клиента, локальными нормами и "
+                    "выводами, сделанными по изданию " +
+                    Escape(link.EarlierEdition) +
+                    ". Стандартная ошибка пересчитанного балла — по дельта-методу для нормально "
+                    "распределённых баллов: SE² = SD² · (1 − r) · (2 + (1 + r) · z²) / n, где SD "
+                    "— стандартное отклонение " +
+                    earlier + ", z — стандартный балл " + later + ".</p>\n";
+    s += "<table class=\"summary\">\n<tr><td>Обследованы обоими изданиями</td><td>" +
+         std::to_string(link.Persons) + "</td></tr>\n<tr><td>Из них сначала изданием " +
+         Escape(link.EarlierEdition) + "</td><td>" + std::to_string(link.EarlierFirst) +
+         "</td></tr>\n<tr><td>Медиана интервала между обследованиями, дней</td><td>" +
+         Num(link.MedianIntervalDays, 0) + "</td></tr>\n<tr><td>Издание " + Escape(link.Edition) +
+         ": среднее (SD)</td><td>" + Num(link.MeanLater, 2) + " (" + Num(link.SDLater, 2) +
+         ")</td></tr>\n<tr><td>Издание " + Escape(link.EarlierEdition) + ": среднее (SD)</td><td>" +
+         Num(link.MeanEarlier, 2) + " (" + Num(link.SDEarlier, 2) +
+         ")</td></tr>\n<tr><td>Корреляция баллов r</td><td>" + Num(link.Correlation, 2) +
+         "</td></tr>\n<tr><td>Связь</td><td>балл изд. " + Escape(link.EarlierEdition) + " = " +
+         Num(link.Slope, 3) + " · балл изд. " + Escape(link.Edition) +
+         (link.Intercept < 0 ? " − " : " + ") + Num(std::fabs(link.Intercept), 2) +
+         "</td></tr>\n</table>\n";
+    if (link.Correlation < 0.5) {
+        s += "<p class=\"note\">Баллы двух изданий согласуются слабо (r = " +
+             Num(link.Correlation, 2) +
+             " &lt; 0,50): издания, видимо, измеряют не одно и то же, и пересчёт сомнителен.</p>\n";
+    }
+    if (link.EarlierFirst == link.Persons || link.EarlierFirst == 0) {
+        s += "<p class=\"note\">Все " + std::to_string(link.Persons) +
+             " обследованы сначала изданием " +
+             Escape(link.EarlierFirst == 0 ? link.Edition : link.EarlierEdition) +
+             ": в сдвиг вошёл и эффект повторного обследования" +
+             (link.MedianIntervalDays < 183 ? " (медиана интервала меньше полугода)" : "") +
+             ". Надёжнее связь, где порядок изданий чередуется.</p>\n";
+    }
+    s += "<p class=\"small\">Таблица пересчёта (она же — в файле " + Escape(tableFile) +
+         "). Значения за пределами 0–60 отмечены: такой балл " + later + " выходит за шкалу " +
+         earlier + ".</p>\n<div class=\"columns\">\n";
+    // Three tables side by side keep the 61 scores on one screen.
+    for (int from = 0; from <= TaskCount; from += 21) {
+        s += "<table>\n<tr><th>Балл изд. " + Escape(link.Edition) + "</th><th>На шкале изд. " +
+             Escape(link.EarlierEdition) + "</th><th>SE</th></tr>\n";
+        for (int score = from; score <= std::min(from + 20, TaskCount); ++score) {
+            const double linked = link.Linked(score);
+            s += "<tr><td>" + std::to_string(score) + "</td><td>" + Num(linked, 1) +
+                 (linked < -0.05 || linked > TaskCount + 0.05 ? " (вне шкалы)" : "") + "</td><td>" +
+                 Num(link.StandardError(score), 2) + "</td></tr>\n";
+        }
+        s += "</table>\n";
+    }
+    return s + "</div>\n";
 }
 
 std::string PersonsHtml(const std::vector<CheckedPerson>& persons, int examinations, bool withFit) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EditionLink.h"
 #include "ItemAnalysis.h"
 #include "NormTable.h"
 #include "PersonChecks.h"
@@ -29,6 +30,10 @@ std::string NormsHtml(const NormTable& table);
 // The calibration section: difficulties, their standard errors and fit, the test information
 // curve; or why there is none.
 std::string RaschHtml(const std::optional<RaschModel>& model, const std::string& why);
+
+// The section on a link of the edition's scores to an earlier edition: the function, n, r, the
+// conversion table with standard errors (also written to `tableFile`), how to read it.
+std::string EditionLinkHtml(const EditionLink& link, const std::string& tableFile);
 
 // The person checks of the examinations that have something to look at.
 struct CheckedPerson {

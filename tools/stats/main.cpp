@@ -1,6 +1,7 @@
 // raven-stats: item analysis of the results register (results.csv).
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EditionLink.h"
 #include "ItemAnalysis.h"
 #include "KeyFile.h"
 #include "NormTable.h"
@@ -32,6 +34,7 @@ constexpr std::size_t kProgressFrom = 2000;  // rows; smaller registers are done
 constexpr const char* kUsage =
     "usage: raven-stats [--key FILE] [--edition N] [--min-examinations N] [--include-interrupted]\n"
     "                   [--partial] [--norms [--date YYYY-MM-DD]] [--export FILE] [--quiet]\n"
+    "                   [--link-to N [--link-key FILE] [--link-register FILE]]\n"
     "                   results.csv [-o OUT]\n"
     "Item analysis of the program's results register: the number of examinations, the\n"
     "distribution of total scores, mean, SD, median, KR-20 with its 95 % interval (Feldt) and\n"
@@ -62,6 +65,15 @@ constexpr const char* kUsage =
     "  --export FILE           the scored matrix for R and SPSS: per examination code, date, age,\n"
     "                          sex, edition, status, per task 1, 0, empty (not answered) or NA\n"
     "                          (never shown), then the times\n"
+    "  --link-to N             put the analysed edition's raw scores on the scale of the earlier\n"
+    "                          edition N through the persons (client codes) examined with both,\n"
+    "                          each with their first complete examination of each edition:\n"
+    "                          linear equating by mean and SD (single-group design). The report\n"
+    "                          gets the linking function, n, r and a conversion table with\n"
+    "                          standard errors, also written to OUT-link.csv. Needs -o, and at\n"
+    "                          least 30 persons examined with both (fewer: refused)\n"
+    "  --link-key FILE         the answer key of edition N (e.g. keys/edition-2.txt)\n"
+    "  --link-register FILE    the register holding the rows of edition N, if another one\n"
     "  --quiet                 no progress messages\n"
     "Bad input and any failure to write are reported on standard error; the exit status is then\n"
     "2 and nothing is written.\n";
@@ -149,7 +161,8 @@ std::string Today() {
 int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto began = Clock::now();
-    std::string keyFile, input, output, edition, exportFile, date;
+    std::string keyFile, input, output, edition, exportFile, date, linkTo, linkKeyFile,
+        linkRegister;
     int minExaminations = hokc::DefaultMinExaminations;
     bool quiet = false, includeInterrupted = false, partial = false, norms = false;
     for (int i = 1; i < argc; ++i) {
@@ -190,6 +203,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--export") {
             if (!value(exportFile) || exportFile.empty())
                 return Fail("--export needs a file name\n" + std::string(kUsage));
+        } else if (arg == "--link-to") {
+            if (!value(linkTo) || linkTo.empty())
+                return Fail("--link-to needs an edition number\n" + std::string(kUsage));
+        } else if (arg == "--link-key") {
+            if (!value(linkKeyFile) || linkKeyFile.empty())
+                return Fail("--link-key needs a file name\n" + std::string(kUsage));
+        } else if (arg == "--link-register") {
+            if (!value(linkRegister) || linkRegister.empty())
+                return Fail("--link-register needs a file name\n" + std::string(kUsage));
         } else if (arg == "-o" || arg == "--output") {
             if (!value(output) || output.empty())
                 return Fail("-o needs a file name\n" + std::string(kUsage));
@@ -206,9 +228,14 @@ int main(int argc, char** argv) {
                     std::string(kUsage));
     if (date.empty())
         date = Today();
+    if (linkTo.empty() && (!linkKeyFile.empty() || !linkRegister.empty()))
+        return Fail("--link-key and --link-register belong to --link-to N\n" + std::string(kUsage));
+    if (!linkTo.empty() && output.empty())
+        return Fail("--link-to writes its table into the report: give -o OUT\n" +
+                    std::string(kUsage));
 
     const fs::path registerPath = Utf8Path(input);
-    fs::path html, csv;
+    fs::path html, csv, linkCsv;
     std::vector<fs::path> outputs;
     if (!output.empty()) {
         html = Utf8Path(output);
@@ -218,6 +245,12 @@ int main(int argc, char** argv) {
         csv += "-items.csv";
         html += ".html";
         outputs = {html, csv};
+        if (!linkTo.empty()) {
+            linkCsv = html;
+            linkCsv.replace_extension();
+            linkCsv += "-link.csv";
+            outputs.push_back(linkCsv);
+        }
     }
     if (!exportFile.empty())
         outputs.push_back(Utf8Path(exportFile));
@@ -229,7 +262,8 @@ int main(int argc, char** argv) {
     }
 
     hokc::RegisterReadOptions readOptions;
-    if (!edition.empty())
+    // The earlier edition's rows are needed too when they are in the same register.
+    if (!edition.empty() && (linkTo.empty() || !linkRegister.empty()))
         readOptions.Edition = edition;
     const hokc::RegisterContents contents = hokc::ReadRegisterFile(registerPath, readOptions);
     if (!contents.Error.empty())
@@ -281,6 +315,34 @@ int main(int argc, char** argv) {
     const hokc::KeyFileParse key = hokc::LoadKey(keyFile);
     if (!key.Key)
         return Fail(key.Error);
+
+    // The earlier edition for --link-to: its rows (from this register or another) and its key.
+    hokc::RegisterContents linkContents;
+    std::optional<hokc::AnswerKey> linkKey;
+    if (!linkTo.empty()) {
+        if (linkTo == edition)
+            return Fail("--link-to " + linkTo + " is the edition analysed; name an earlier one");
+        if (linkKeyFile.empty() && linkTo != builtIn)
+            return Fail("linking to item bank edition " + linkTo +
+                        " needs its answer key: the built-in key is of edition " + builtIn +
+                        "; give --link-key FILE");
+        hokc::KeyFileParse parsed = hokc::LoadKey(linkKeyFile);
+        if (!parsed.Key)
+            return Fail(parsed.Error);
+        linkKey = *parsed.Key;
+        if (!linkRegister.empty()) {
+            hokc::RegisterReadOptions linkOptions;
+            linkOptions.Edition = linkTo;
+            linkContents = hokc::ReadRegisterFile(Utf8Path(linkRegister), linkOptions);
+            if (!linkContents.Error.empty())
+                return Fail("'" + linkRegister + "': " + linkContents.Error);
+        }
+        const hokc::RegisterContents& from = linkRegister.empty() ? contents : linkContents;
+        if (!from.Editions.contains(linkTo))
+            return Fail("'" + (linkRegister.empty() ? input : linkRegister) +
+                        "': no readable examination of item bank edition " + linkTo +
+                        " to link to");
+    }
 
     hokc::StatsSource source;
     source.RegisterFile = hokc::PathText(registerPath.filename());
@@ -335,6 +397,23 @@ int main(int argc, char** argv) {
     source.Sections += hokc::PersonsHtml(checked, analysis.Examinations, rasch.has_value());
     source.Sections += hokc::RaschHtml(rasch, why);
     tell("calibrated");
+
+    std::optional<hokc::EditionLink> link;
+    if (linkKey) {
+        std::vector<const hokc::RegisterExamination*> earlierRows;
+        for (const hokc::RegisterExamination& row :
+             (linkRegister.empty() ? contents : linkContents).Rows) {
+            if (row.Edition == linkTo)
+                earlierRows.push_back(&row);
+        }
+        link = hokc::LinkEditions(rows, *key.Key, earlierRows, *linkKey, includeInterrupted, why);
+        if (!link)
+            return Fail("edition " + edition + " cannot be linked to edition " + linkTo + ": " +
+                        why + ".");
+        link->Edition = edition;
+        link->EarlierEdition = linkTo;
+        source.Sections += hokc::EditionLinkHtml(*link, hokc::PathText(linkCsv.filename()));
+    }
     const fs::path folder =
         registerPath.parent_path().empty() ? fs::path(".") : registerPath.parent_path();
     std::vector<hokc::ExportPerson> persons;
@@ -377,6 +456,9 @@ int main(int argc, char** argv) {
              csv, hokc::ItemCsv(analysis, settings->DecimalSeparator(), rasch ? &*rasch : nullptr),
              error)))
         return fail(error);
+    if (link &&
+        !files.Add(linkCsv, hokc::EditionLinkCsv(*link, settings->DecimalSeparator()), error))
+        return fail(error);
     if (!exportFile.empty() &&
         !files.Add(Utf8Path(exportFile),
                    hokc::ScoredMatrixCsv(rows, persons, *key.Key, settings->DecimalSeparator()),
@@ -384,6 +466,16 @@ int main(int argc, char** argv) {
         return fail(error);
     if (!files.Commit(error))
         return fail(error);
+    if (link && !quiet) {
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "raven-stats: edition %s linked to edition %s over %d persons examined with "
+                      "both: score(e%s) = %.3f * score(e%s) %c %.2f, r = %.2f\n",
+                      edition.c_str(), linkTo.c_str(), link->Persons, linkTo.c_str(), link->Slope,
+                      edition.c_str(), link->Intercept < 0 ? '-' : '+', std::fabs(link->Intercept),
+                      link->Correlation);
+        std::cerr << line;
+    }
     if (!normFile.empty() && !quiet)
         std::cerr << "raven-stats: norm table " << hokc::PathText(normFile) << '\n';
     tell("wrote the results");

@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<hokc::Desktop> desktop = hokc::CreateDesktop(&hokc::Content::SoundUrl);
     hokc::WindowContent content{
         [](int task) { return hokc::Content::TaskPicture(task); },
-        hokc::Content::ExamplePicture(),
+        &hokc::Content::ExamplePicture,
         hokc::Content::IconImage(),
         programIcon,
     };

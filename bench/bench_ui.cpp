@@ -68,8 +68,15 @@ using SteadyClock = std::chrono::steady_clock;
 using TimePoint = SteadyClock::time_point;
 using namespace std::chrono_literals;
 
-constexpr auto kQuiet = 3ms;  // no further frame for this long: the repaint is complete
-constexpr auto kGiveUp = 2s;
+// Under a profiler (valgrind runs the program some fifty times slower) every wait is longer.
+int g_slowdown = 1;
+// No further frame for this long: the repaint is complete.
+SteadyClock::duration Quiet() {
+    return 3ms * g_slowdown;
+}
+SteadyClock::duration GiveUp() {
+    return 2s * g_slowdown;
+}
 
 double Ms(SteadyClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -208,7 +215,7 @@ public:
         m_desktop = CreateDesktop(&Content::SoundUrl);
         WindowContent content{
             [](int task) { return Content::TaskPicture(task); },
-            Content::ExamplePicture(),
+            &Content::ExamplePicture,
             Content::IconImage(),
             Content::ProgramIcon(),
         };
@@ -286,7 +293,7 @@ private:
     }
 
     // Runs the event loop until done() or the time is up.
-    bool WaitFor(const std::function<bool()>& done, SteadyClock::duration limit = kGiveUp) {
+    bool WaitFor(const std::function<bool()>& done, SteadyClock::duration limit = GiveUp()) {
         const TimePoint end = SteadyClock::now() + limit;
         while (!done()) {
             if (SteadyClock::now() > end)
@@ -297,7 +304,7 @@ private:
     }
 
     // Runs the event loop until no frame has come for `quiet`.
-    void Settle(SteadyClock::duration quiet = kQuiet) {
+    void Settle(SteadyClock::duration quiet = Quiet()) {
         int frames = m_probe->Frames();
         TimePoint last = SteadyClock::now();
         for (;;) {
@@ -402,7 +409,7 @@ private:
         // The examinee reads the instruction meanwhile; the pictures are prepared in the
         // background while the loop is idle.
         const TimePoint start = SteadyClock::now();
-        WaitFor([this] { return m_window->Test()->PictureSourceCalls() >= TaskCount; }, 20s);
+        WaitFor([this] { return m_window->Test()->PictureSourceCalls() >= TaskCount; }, 20s * g_slowdown);
         std::printf("all %d pictures prepared in the background in %.1f ms\n",
                     m_window->Test()->PictureSourceCalls(), Ms(SteadyClock::now() - start));
         MeasureKey(Qt::Key_F1, QString());
@@ -789,7 +796,7 @@ void StartUp(const char* program, const char* bare, int runs) {
 
 int main(int argc, char* argv[]) {
     // bench_ui [--switches N] [--startup PROGRAM [--bare BARE] [--runs N]] [--no-window]
-    //          [--end-screens N]
+    //          [--end-screens N] [--slowdown N]
     int switches = 2400;
     const char* program = nullptr;
     const char* bare = nullptr;
@@ -815,6 +822,8 @@ int main(int argc, char* argv[]) {
             idleMs = std::atoi(argv[++i]);
         else if (arg == "--end-screens" && i + 1 < argc)
             endScreens = std::atoi(argv[++i]);
+        else if (arg == "--slowdown" && i + 1 < argc)
+            hokc::g_slowdown = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--paint-profile")
             paintProfile = true;
         else if (arg == "--shots" && i + 1 < argc)

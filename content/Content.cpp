@@ -1,8 +1,6 @@
 #include "content/Content.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QList>
 
 #include <array>
@@ -146,12 +144,7 @@ Content::KeyResult Content::LoadAnswerKey() {
 }
 
 int Content::BankEdition() {
-    static const int edition = [] {
-        const QJsonDocument bank =
-            QJsonDocument::fromJson(ReadResource(QStringLiteral(":/hokc/items.json")));
-        return bank.object().value(QLatin1String("edition")).toInt(1);
-    }();
-    return edition;
+    return HOKC_BANK_EDITION;
 }
 
 }  // namespace hokc

@@ -5,7 +5,12 @@
 #ifdef _WIN32
 #include "Win32Calls.h"
 #else
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSoundEffect>
+#include <QThread>
+
+#include <algorithm>
 #endif
 
 namespace hokc {
@@ -51,6 +56,19 @@ QByteArray SoundPlayer::ReadWave(const QString& name) const {
 #else
 
 SoundPlayer::~SoundPlayer() {
+    // At the end of the process Qt Multimedia's sample cache waits for its loading thread while
+    // holding the lock that thread takes when a sound is decoded: a program closed while its
+    // start sound was still loading hung there for good. The loading ends first.
+    const auto loading = [this] {
+        return std::any_of(m_effects.cbegin(), m_effects.cend(), [](const QSoundEffect* effect) {
+            return effect->status() == QSoundEffect::Loading;
+        });
+    };
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (QCoreApplication::instance() != nullptr && loading() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     qDeleteAll(m_effects);
 }
 

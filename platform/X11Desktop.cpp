@@ -4,15 +4,20 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "ContextMenuCommands.h"
 #include "DesktopFactories.h"
 #include "DockWatchdog.h"
+#include "KeyboardGroupKeeper.h"
 #include "SoundPlayer.h"
 #include "VirtualKeys.h"
 #include "X11Display.h"
@@ -24,7 +29,18 @@ namespace {
 class X11Desktop final : public Desktop {
 public:
     X11Desktop(const SoundLookup& soundLookup, const std::string& displayName)
-        : m_sounds(soundLookup), m_display(displayName) {}
+        : m_sounds(soundLookup), m_display(displayName) {
+        // Panels that appear later and group changes by other programs are reported on our
+        // connection and answered from the event loop.
+        if (m_display.WatchDesktop()) {
+            m_reports =
+                std::make_unique<QSocketNotifier>(m_display.Socket(), QSocketNotifier::Read);
+            QObject::connect(m_reports.get(), &QSocketNotifier::activated, m_reports.get(),
+                             [this] { AnswerChanges(); });
+        }
+        m_settle.setInterval(kSettlePollMs);
+        QObject::connect(&m_settle, &QTimer::timeout, &m_settle, [this] { SettleSwitch(); });
+    }
 
     ~X11Desktop() override {
         // The desktop must not stay without its panel when the window forgot to show it.
@@ -37,40 +53,42 @@ public:
     void PlaySound(const QString& name) override { m_sounds.Play(name); }
 
     void LoadKeyboardLayout(const QString& identifier) override {
+        // What came before this switch is answered first, and no earlier hold answers it.
+        m_keeper.Release();
+        AnswerChanges();
         const QString id = identifier.toLower();
+        std::optional<int> group;
         if (id == QLatin1String("00000409")) {
-            m_display.LockGroupOfLayout("us");
+            group = m_display.LockGroupOfLayout("us");
         } else if (id == QLatin1String("00000419")) {
-            if (!m_display.LockGroupOfLayout("ru") && AddRussianGroup()) {
-                m_display.LockGroupOfLayout("ru");
+            group = m_display.LockGroupOfLayout("ru");
+            if (!group && AddRussianGroup()) {
+                AnswerChanges();  // our own new keymap
+                group = m_display.LockGroupOfLayout("ru");
             }
+        }
+        if (group) {
+            m_keeper.Hold(*group);
+            m_settlePolls = 0;
+            SettleSwitch();
         }
     }
 
     void HideTaskbar() override {
-        const std::vector<unsigned long> docks = m_display.MappedDocks();
-        if (docks.empty()) {
-            return;
-        }
-        // The watchdog learns of them first, so that no moment leaves them hidden unwatched.
-        if (m_watchdog.Start(m_display.Name())) {
-            m_watchdog.Watch(docks);
-        }
-        m_display.Unmap(docks);
-        for (const unsigned long dock : docks) {
-            if (std::find(m_hidden.begin(), m_hidden.end(), dock) == m_hidden.end()) {
-                m_hidden.push_back(dock);
-            }
-        }
+        m_keepTaskbarHidden = true;
+        HideMappedDocks();
+        AnswerChanges();
     }
 
     void ShowTaskbar() override {
+        m_keepTaskbarHidden = false;
         if (m_hidden.empty()) {
             return;
         }
         m_display.MapDocks(m_hidden);
         m_hidden.clear();
         m_watchdog.Release();
+        AnswerChanges();
     }
 
     void AppendSystemMenuItem(QWidget* window, int command, const QString& text,
@@ -103,6 +121,7 @@ public:
         const long long x = (static_cast<long long>(dx) * size.width()) >> 16;
         const long long y = (static_cast<long long>(dy) * size.height()) >> 16;
         m_display.WarpPointer(origin.x() + static_cast<int>(x), origin.y() + static_cast<int>(y));
+        AnswerChanges();
     }
 
     QSize ScreenSize() const override {
@@ -123,6 +142,69 @@ public:
     }
 
 private:
+    void HideMappedDocks() {
+        const std::vector<unsigned long> docks = m_display.MappedDocks();
+        if (docks.empty()) {
+            return;
+        }
+        // The watchdog learns of them first, so that no moment leaves them hidden unwatched.
+        if (m_watchdog.Start(m_display.Name())) {
+            m_watchdog.Watch(docks);
+        }
+        m_display.Unmap(docks);
+        for (const unsigned long dock : docks) {
+            if (std::find(m_hidden.begin(), m_hidden.end(), dock) == m_hidden.end()) {
+                m_hidden.push_back(dock);
+            }
+        }
+    }
+
+    // Reads what the server reported and answers it: a panel mapped while the taskbar is to be
+    // hidden (one started or mapped by the window manager after ours looked) is hidden too; the
+    // keeper of a group switch learns who changed the group. Replies to our own requests read
+    // reports too, so this runs after each of them as well as when the socket has data.
+    void AnswerChanges() {
+        if (std::exchange(m_answering, true)) {
+            return;
+        }
+        for (X11Display::Changes changes = m_display.ReadChanges(); !changes.Empty();
+             changes = m_display.ReadChanges()) {
+            if (changes.KeymapReplaced) {
+                m_keeper.Release();
+            }
+            for (const X11Display::GroupChange& change : changes.Groups) {
+                m_keeper.GroupChanged(change.ByKey);
+            }
+            if (changes.WindowMapped && m_keepTaskbarHidden) {
+                HideMappedDocks();
+            }
+        }
+        m_answering = false;
+    }
+
+    // Once no key is held, the switch is checked: a program that sent the key which made the
+    // window switch (and read the group before the switch) has put its group back by then.
+    void SettleSwitch() {
+        AnswerChanges();
+        if (!m_keeper.Holding()) {
+            m_settle.stop();
+            return;
+        }
+        // A key held for long (or stuck) does not keep the check waiting for good.
+        if (m_display.AnyKeyDown() && ++m_settlePolls < kMaxSettlePolls) {
+            if (!m_settle.isActive()) {
+                m_settle.start();
+            }
+            return;
+        }
+        m_settle.stop();
+        AnswerChanges();
+        if (const std::optional<int> relock = m_keeper.Settle(m_display.LockedGroup())) {
+            m_display.LockGroup(*relock);
+        }
+        AnswerChanges();
+    }
+
     // Without a Russian group the examinee's name would come out in Latin letters: one is added
     // behind the user's own, and the user's keymap comes back at the end (or, after a crash,
     // through the watchdog).
@@ -168,7 +250,16 @@ private:
     X11Display m_display;
     DockWatchdog m_watchdog;
     std::vector<unsigned long> m_hidden;
+    bool m_keepTaskbarHidden = false;
     std::optional<KeyboardNames> m_savedKeyboard;
+    KeyboardGroupKeeper m_keeper;
+    bool m_answering = false;
+    static constexpr int kSettlePollMs = 10;
+    static constexpr int kMaxSettlePolls = 1000;
+    int m_settlePolls = 0;
+    // Made after the display and gone before it.
+    QTimer m_settle;
+    std::unique_ptr<QSocketNotifier> m_reports;
 };
 
 std::string QtDisplayName() {

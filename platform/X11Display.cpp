@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 
 namespace hokc {
@@ -219,16 +220,100 @@ std::vector<std::string> X11Display::Layouts() const {
     return layouts;
 }
 
-bool X11Display::LockGroupOfLayout(std::string_view layout) const {
+std::optional<int> X11Display::LockGroupOfLayout(std::string_view layout) const {
     const std::vector<std::string> layouts = Layouts();
     const auto found = std::find(layouts.begin(), layouts.end(), layout);
     if (found == layouts.end() || found - layouts.begin() >= XkbNumKbdGroups) {
+        return std::nullopt;
+    }
+    const auto group = static_cast<int>(found - layouts.begin());
+    // Whether it is still locked when read back is for the caller to check when it matters:
+    // another client may already have changed it again.
+    LockGroup(group);
+    return group;
+}
+
+bool X11Display::LockGroup(int group) const {
+    if (m_display == nullptr || group < 0 || group >= XkbNumKbdGroups) {
         return false;
     }
-    const auto group = static_cast<unsigned>(found - layouts.begin());
-    const Bool locked = XkbLockGroup(AsDisplay(m_display), XkbUseCoreKbd, group);
-    XSync(AsDisplay(m_display), False);
-    return locked != False;
+    XkbLockGroup(AsDisplay(m_display), XkbUseCoreKbd, static_cast<unsigned>(group));
+    // The state is read back: the server clamps a group its keymap does not have.
+    return LockedGroup() == group;
+}
+
+std::optional<int> X11Display::LockedGroup() const {
+    if (m_display == nullptr) {
+        return std::nullopt;
+    }
+    XkbStateRec state{};
+    if (XkbGetState(AsDisplay(m_display), XkbUseCoreKbd, &state) != Success) {
+        return std::nullopt;
+    }
+    return state.locked_group;
+}
+
+bool X11Display::AnyKeyDown() const {
+    if (m_display == nullptr) {
+        return false;
+    }
+    char keys[32] = {};
+    XQueryKeymap(AsDisplay(m_display), keys);
+    return std::any_of(std::begin(keys), std::end(keys), [](char bits) { return bits != 0; });
+}
+
+bool X11Display::WatchDesktop() {
+    if (m_display == nullptr) {
+        return false;
+    }
+    if (m_xkbEventBase >= 0) {
+        return true;
+    }
+    Display* display = AsDisplay(m_display);
+    int opcode = 0;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor)) {
+        return false;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupLockMask,
+                          XkbGroupLockMask);
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbNewKeyboardNotify, XkbAllNewKeyboardEventsMask,
+                          XkbAllNewKeyboardEventsMask);
+    XSync(display, False);
+    m_xkbEventBase = eventBase;
+    return true;
+}
+
+int X11Display::Socket() const {
+    return m_display != nullptr ? XConnectionNumber(AsDisplay(m_display)) : -1;
+}
+
+X11Display::Changes X11Display::ReadChanges() const {
+    Changes changes;
+    if (m_display == nullptr || m_xkbEventBase < 0) {
+        return changes;
+    }
+    Display* display = AsDisplay(m_display);
+    while (XEventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent event{};
+        XNextEvent(display, &event);
+        if (event.type == MapNotify) {
+            changes.WindowMapped = true;  // only the root's children are reported
+        } else if (event.type == m_xkbEventBase) {
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbStateNotify && (xkb.state.changed & XkbGroupLockMask)) {
+                changes.Groups.push_back({xkb.state.locked_group, xkb.state.keycode != 0});
+            } else if (xkb.any.xkb_type == XkbNewKeyboardNotify) {
+                changes.KeymapReplaced = true;
+                changes.Groups.clear();
+            }
+        }
+    }
+    return changes;
 }
 
 KeyboardNames WithRussianGroup(const KeyboardNames& names) {

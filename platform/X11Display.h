@@ -50,9 +50,15 @@ public:
     // Maps those of `windows` that still exist and are still docks.
     void MapDocks(const std::vector<WindowId>& windows) const;
 
-    // Locks the keyboard group whose layout (as configured, e.g. "us,ru") is `layout`; false and
-    // nothing changed when no group has it.
-    bool LockGroupOfLayout(std::string_view layout) const;
+    // Locks the keyboard group whose layout (as configured, e.g. "us,ru") is `layout`: that
+    // group, or nothing (and nothing changed) when no group has the layout.
+    std::optional<int> LockGroupOfLayout(std::string_view layout) const;
+    // Locks `group` and reads the state back: whether it is the locked group now.
+    bool LockGroup(int group) const;
+    // The locked keyboard group as the server has it.
+    std::optional<int> LockedGroup() const;
+    // Whether any key of the keyboard is down now.
+    bool AnyKeyDown() const;
     // The configured layouts, one per group.
     std::vector<std::string> Layouts() const;
     // The names the keymap was made from; nothing when the server does not tell them.
@@ -60,6 +66,26 @@ public:
     // Makes the keymap these names give (through the rules in the XKB data) the server's and
     // records the names; false and nothing changed when that cannot be done.
     bool LoadKeyboard(const KeyboardNames& names) const;
+
+    // What changed on the desktop since the last call.
+    struct GroupChange {
+        int LockedGroup = 0;
+        bool ByKey = false;  // a key changed it, not a client's request
+    };
+    struct Changes {
+        bool WindowMapped = false;        // a top-level window (or a window manager's frame)
+        bool KeymapReplaced = false;      // a new keymap was loaded (its groups may be others)
+        std::vector<GroupChange> Groups;  // in order, those after the last keymap replaced
+        bool Empty() const { return !WindowMapped && !KeymapReplaced && Groups.empty(); }
+    };
+    // Asks the server to report top-level windows being mapped, changes of the locked keyboard
+    // group and new keymaps on this connection; false when it cannot.
+    bool WatchDesktop();
+    // The socket to wait on for reports. Replies to the other calls may also bring reports in:
+    // read them with ReadChanges after each.
+    int Socket() const;
+    // The reports that came, in the server's order; none waits for the server.
+    Changes ReadChanges() const;
 
     void WarpPointer(int x, int y) const;
     std::pair<int, int> RootSize() const;
@@ -69,6 +95,7 @@ private:
     bool IsShown(WindowId window) const;
 
     void* m_display = nullptr;  // Display*
+    int m_xkbEventBase = -1;    // once WatchDesktop() succeeded
 };
 
 }  // namespace hokc

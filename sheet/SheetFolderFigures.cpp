@@ -12,8 +12,13 @@ namespace hokc {
 
 std::string AgeText(int years, int months) {
     std::string text = RussianCount(years, "год", "года", "лет");
-    if (months > 0)
-        text += " " + std::to_string(months) + " мес.";
+    if (months > 0) {
+        // Appended piece by piece: GCC 12 takes `" " + std::string&&` for an overlapping copy
+        // (-Wrestrict) in optimised builds.
+        text += ' ';
+        text += std::to_string(months);
+        text += " мес.";
+    }
     return text;
 }
 

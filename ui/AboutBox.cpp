@@ -112,6 +112,9 @@ AboutBox::AboutBox(const QImage& appIcon, QWidget* parent)
     setAutoFillBackground(true);
     // Closing the main window ends the program whether or not the box is shown.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // A box minimized together with the main window comes back with it.
+    if (parent != nullptr)
+        parent->window()->installEventFilter(this);
 
     auto* panel = new BevelPanel(this);
     panel->setObjectName(QStringLiteral("Panel2"));
@@ -198,10 +201,18 @@ bool AboutBox::event(QEvent* event) {
     return handled;
 }
 
+bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && parentWidget() != nullptr &&
+        watched == parentWidget()->window())
+        KeepNormalState();
+    return QDialog::eventFilter(watched, event);
+}
+
 void AboutBox::KeepNormalState() {
     // A window manager that offers the box minimize or maximize anyway: it comes back at once.
     // Where minimizing took the main window along (the main window is minimized too), both stay
-    // until the main window is brought back, which the taskbar offers meanwhile.
+    // until the main window is brought back, which the taskbar offers meanwhile; then the box
+    // comes back too, whichever of the two the window manager reported minimized first.
     auto displaced = [this] {
         const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
         return isVisible() && windowState() != Qt::WindowNoState &&

@@ -64,8 +64,12 @@ EntryPanel::EntryPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PaPassword"));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+}
 
-    // Created in tab order.
+void EntryPanel::MakeControls() {
+    if (ControlsMade())
+        return;
+    // Created in tab order, all hidden.
     m_btnEnter = MakeButton(QStringLiteral("BtnEnter"), QStringLiteral("Enter - Ввод"), kGreen, 12,
                             QRect(272, 408, 145, 33), this);
     m_btnExit = MakeButton(QStringLiteral("BtnExit"), QStringLiteral("Esc - Выход"), kRed, 8,
@@ -88,7 +92,28 @@ EntryPanel::EntryPanel(QWidget* parent) : QWidget(parent) {
     connect(m_btnExit, &QPushButton::clicked, this, &EntryPanel::exitClicked);
 }
 
+QLineEdit* EntryPanel::EditUser() {
+    MakeControls();
+    return m_editUser;
+}
+
+QLineEdit* EntryPanel::EditPassword() {
+    MakeControls();
+    return m_editPassword;
+}
+
+GlyphButton* EntryPanel::BtnEnter() {
+    MakeControls();
+    return m_btnEnter;
+}
+
+GlyphButton* EntryPanel::BtnExit() {
+    MakeControls();
+    return m_btnExit;
+}
+
 void EntryPanel::ShowControls() {
+    MakeControls();
     m_groupBoxUser->show();
     m_groupBoxPasswrd->show();
     m_btnExit->show();
@@ -96,30 +121,33 @@ void EntryPanel::ShowControls() {
 }
 
 bool EntryPanel::ControlsShown() const {
-    return !m_groupBoxUser->isHidden() && !m_groupBoxPasswrd->isHidden() &&
+    return ControlsMade() && !m_groupBoxUser->isHidden() && !m_groupBoxPasswrd->isHidden() &&
            !m_btnEnter->isHidden() && !m_btnExit->isHidden();
 }
 
 void EntryPanel::UnmaskName() {
+    MakeControls();
     m_editPassword->setEchoMode(QLineEdit::Normal);
 }
 
 void EntryPanel::ClearFields() {
+    MakeControls();
     m_editPassword->clear();
     m_editUser->clear();
 }
 
 void EntryPanel::SetExamineeCaptions() {
+    MakeControls();
     m_groupBoxUser->SetCaption(QStringLiteral("Введите код обследуемого"));
     m_groupBoxPasswrd->SetCaption(QStringLiteral("Введите Фамилию И.О. обследуемого"));
 }
 
 QString EntryPanel::Code() const {
-    return m_editUser->text();
+    return ControlsMade() ? m_editUser->text() : QString();
 }
 
 QString EntryPanel::Name() const {
-    return m_editPassword->text();
+    return ControlsMade() ? m_editPassword->text() : QString();
 }
 
 bool EntryPanel::BothFilled() const {
@@ -127,10 +155,12 @@ bool EntryPanel::BothFilled() const {
 }
 
 void EntryPanel::FocusCode() {
+    MakeControls();
     m_editUser->setFocus(Qt::OtherFocusReason);
 }
 
 void EntryPanel::FocusName() {
+    MakeControls();
     m_editPassword->setFocus(Qt::OtherFocusReason);
 }
 

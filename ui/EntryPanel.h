@@ -12,12 +12,18 @@ class GlyphButton;
 // The entry panel "PaPassword": the examinee's code and name with the Enter and Exit buttons. All
 // its controls stay hidden until the About box's OK shows them. What the Enter action does is the
 // main window's business; the panel only holds the controls and their looks.
+// The controls are made on first need or by MakeControls: the fields' text layout is the program's
+// first use of the fonts, which the empty panel of the first frame does without.
 class EntryPanel final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EntryPanel)
 
 public:
     explicit EntryPanel(QWidget* parent = nullptr);
+
+    // Makes the controls, hidden, unless they are there; every member that needs them calls it.
+    void MakeControls();
+    bool ControlsMade() const { return m_editPassword != nullptr; }
 
     // GroupBoxUser, GroupBoxPasswrd, BtnExit and BtnEnter become visible, in this order.
     void ShowControls();
@@ -34,10 +40,10 @@ public:
     void FocusCode();
     void FocusName();
 
-    QLineEdit* EditUser() const { return m_editUser; }
-    QLineEdit* EditPassword() const { return m_editPassword; }
-    GlyphButton* BtnEnter() const { return m_btnEnter; }
-    GlyphButton* BtnExit() const { return m_btnExit; }
+    QLineEdit* EditUser();
+    QLineEdit* EditPassword();
+    GlyphButton* BtnEnter();
+    GlyphButton* BtnExit();
 
 signals:
     void enterClicked();

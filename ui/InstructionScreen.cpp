@@ -68,17 +68,27 @@ QStringList EndLines() {
 }  // namespace
 
 struct InstructionScreen::Private {
+    ExamplePictureSource examplePicture;
     ClassicGroupBox* gbInstr = nullptr;
     InstructionMemo* mInstruction = nullptr;
     QWidget* paExample = nullptr;
     PictureView* image1 = nullptr;
 };
 
-InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* parent)
+InstructionScreen::InstructionScreen(ExamplePictureSource examplePicture, QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
     setObjectName(QStringLiteral("paInstr"));
     setAutoFillBackground(true);
+    m_d->examplePicture = std::move(examplePicture);
+}
 
+bool InstructionScreen::ControlsMade() const {
+    return m_d->gbInstr != nullptr;
+}
+
+void InstructionScreen::MakeControls() {
+    if (ControlsMade())
+        return;
     m_d->gbInstr = ClassicGroupBox::Create(this, QStringLiteral("gbInstr"), {2, 2, 1018, 343},
                                            PixelFont("Arial", 19, false));
 
@@ -98,7 +108,8 @@ InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* pare
     m_d->image1 = new PictureView(false, example);
     m_d->image1->setObjectName(QStringLiteral("Image1"));
     m_d->image1->setGeometry(160, 3, 385, 280);
-    m_d->image1->SetPicture(examplePicture);
+    m_d->image1->SetPicture(m_d->examplePicture ? m_d->examplePicture() : QImage());
+    m_d->examplePicture = nullptr;
 
     auto staticText = [example](const char* name, const QString& text, QRect geometry) {
         auto* label = new QLabel(text, example);
@@ -178,6 +189,8 @@ InstructionScreen::InstructionScreen(const QImage& examplePicture, QWidget* pare
     connect(bbTest, &SpeedButton::clicked, this, &InstructionScreen::startTestRequested);
 
     RestoreInstruction();
+    // Made on a panel already shown, a child is shown only when told.
+    m_d->gbInstr->show();
 }
 
 InstructionScreen::~InstructionScreen() = default;
@@ -194,11 +207,15 @@ void InstructionScreen::RestoreInstruction() {
 }
 
 void InstructionScreen::ShowInstruction() {
-    RestoreInstruction();
+    if (!ControlsMade())
+        MakeControls();
+    else
+        RestoreInstruction();
     m_d->mInstruction->setFocus();
 }
 
 void InstructionScreen::ShowEndScreen() {
+    MakeControls();
     Private& d = *m_d;
     d.paExample->hide();
     d.gbInstr->SetCaption(QStringLiteral("Задание выполнено"));

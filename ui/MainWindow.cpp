@@ -50,15 +50,35 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
     BuildCanvas(content);
     FormCreate();
 
-    // The About box is not on screen at start-up: it is made once the first frame is painted.
+    // What is not on screen at start-up is made once the first frame is painted: the first frame
+    // shows the empty entry panel, which needs neither the fonts nor the pictures.
     m_aboutIcon = std::move(content.IconImage);
     auto* firstFrame = new FrameProbe(this);
     firstFrame->SetOnFrame([this, firstFrame, done = false](FrameProbe::TimePoint) mutable {
         if (std::exchange(done, true))
             return;
         firstFrame->deleteLater();
-        QTimer::singleShot(0, this, [this] { About(); });
+        QTimer::singleShot(0, this, &MainWindow::MakeNextWaitingPart);
     });
+}
+
+void MainWindow::MakeNextWaitingPart() {
+    // One part a turn of the event loop, so that a key or a click in between waits for one part
+    // at most; a part needed before its turn is made when it is needed.
+    if (!isVisible())
+        return;  // closed meanwhile
+    if (!m_entry->ControlsMade())
+        m_entry->MakeControls();
+    else if (!m_instruction->ControlsMade())
+        m_instruction->MakeControls();
+    else if (m_about == nullptr)
+        About();
+    if (!StartUpComplete())
+        QTimer::singleShot(0, this, &MainWindow::MakeNextWaitingPart);
+}
+
+bool MainWindow::StartUpComplete() const {
+    return m_entry->ControlsMade() && m_instruction->ControlsMade() && m_about != nullptr;
 }
 
 AboutBox* MainWindow::About() {
@@ -86,7 +106,7 @@ void MainWindow::BuildCanvas(WindowContent& content) {
 
     // Created in tab order; each fills the client area.
     m_entry = new EntryPanel(m_canvas);
-    m_instruction = new InstructionScreen(content.ExamplePicture, m_canvas);
+    m_instruction = new InstructionScreen(std::move(content.ExamplePicture), m_canvas);
     m_instruction->setObjectName(QStringLiteral("paInstr"));
     m_test = new TestScreen(m_exam, std::move(content.TaskPictures), m_canvas);
     m_test->setObjectName(QStringLiteral("paTest"));

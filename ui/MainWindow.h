@@ -27,7 +27,8 @@ class ScaledCanvasView;
 // What the window shows that comes with the test material.
 struct WindowContent {
     TaskPictureSource TaskPictures;
-    QImage ExamplePicture;
+    // Asked for when the instruction screen is made.
+    std::function<QImage()> ExamplePicture;
     QImage IconImage;  // 32 x 32, shown in the About box
     QIcon ProgramIcon;
 };
@@ -60,6 +61,9 @@ public:
     TestScreen* Test() const { return m_test; }
     // The About box; made after the window's first frame, or here when asked for before.
     AboutBox* About();
+    // Whether what is not on screen at start-up (the entry panel's controls, the instruction
+    // screen, the About box) has all been made: after the first frame, or on first need.
+    bool StartUpComplete() const;
     QTimer* Timer() const { return m_timer; }
 
     // The 20-minute period; tests shorten it.
@@ -85,6 +89,7 @@ protected:
 private:
     void FormCreate();
     void BuildCanvas(WindowContent& content);
+    void MakeNextWaitingPart();
     void StartExamination();
     void OKButtonClick();
     void bbTestClick();

@@ -1,5 +1,6 @@
 #include "ui/SpeedButton.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "ui/SpeedButtonGroup.h"
@@ -12,6 +13,15 @@ SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 SpeedButton::~SpeedButton() = default;
+
+bool SpeedButton::event(QEvent* event) {
+    const bool handled = QAbstractButton::event(event);
+    // The style's polish (Fusion's) makes every button transparent, so that the box behind was
+    // painted too at each repaint of the button; this one paints every pixel of its own.
+    if (event->type() == QEvent::Polish)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+}
 
 void SpeedButton::SetGroup(SpeedButtonGroup* group) {
     m_group = group;

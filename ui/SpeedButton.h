@@ -35,6 +35,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override;
     bool hitButton(const QPoint& pos) const override;

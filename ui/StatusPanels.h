@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <vector>
+
+class QPainter;
 
 namespace hokc {
 
@@ -28,6 +31,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPixmap PanelPixmap(int index) const;
+    void PaintPanel(QPainter& p, int index) const;
+
     struct Panel {
         int Width = 0;
         QString Text;

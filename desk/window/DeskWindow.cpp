@@ -70,9 +70,13 @@ std::string ViewSignature(const DeskExamination& e, const FolderSnapshot& snapsh
     if (const ClientCard* card = snapshot.Clients.Find(e.Code))
         signature += FormatClientCard(*card);
     for (const DeskExamination& other : snapshot.Examinations) {
-        if (other.Code == e.Code)
-            signature +=
-                "|" + PathText(other.File.filename()) + std::string(StatusText(other.Status));
+        if (other.Code == e.Code) {
+            // Appended piece by piece: GCC 12 takes `"|" + std::string&&` for an overlapping
+            // copy (-Wrestrict) in optimised builds.
+            signature += '|';
+            signature += PathText(other.File.filename());
+            signature += StatusText(other.Status);
+        }
     }
     return signature;
 }

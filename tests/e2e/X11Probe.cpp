@@ -8,6 +8,9 @@
 //   x11_probe close <id>       asks the window to close, as its title bar's close button does
 //   x11_probe restore <id>     asks the window manager to take the window out of maximized
 //   x11_probe hints <id>       prints the window's minimum and maximum size ("0x0 0x0": none)
+//   x11_probe iconify <id>     asks the window manager to minimize the window, as its title
+//                              bar's button does, and returns once the window manager has done it
+//                              (its WM_STATE became Iconic), whatever the program does next
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -100,6 +103,39 @@ int Restore(Display* display, Window window) {
     return 0;
 }
 
+long WmState(Display* display, Window window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr && format == 32 && count > 0)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data != nullptr)
+        XFree(data);
+    return state;
+}
+
+int Iconify(Display* display, Window window) {
+    // Listening before asking, so that a change undone at once is seen all the same.
+    XSelectInput(display, window, PropertyChangeMask);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    if (!XIconifyWindow(display, window, DefaultScreen(display)))
+        return 1;
+    XSync(display, False);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == wmState &&
+            event.xproperty.state == PropertyNewValue && WmState(display, window) == IconicState)
+            return 0;
+    }
+}
+
 int Hints(Display* display, Window window) {
     XSizeHints hints{};
     long supplied = 0;
@@ -141,6 +177,8 @@ int main(int argc, char* argv[]) {
         result = Restore(display, window);
     else if (command == "hints" && window != 0)
         result = Hints(display, window);
+    else if (command == "iconify" && window != 0)
+        result = Iconify(display, window);
     XCloseDisplay(display);
     return result;
 }

@@ -47,8 +47,12 @@ keys_at_least() { [ "$(key_lines)" -ge "$1" ]; }
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
 visible_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
-# The program's window is on screen, or the taskbar is there to bring it back.
-way_back() { output_is mapped "$probe" mapstate "$window" || output_is mapped "$probe" mapstate "$dock"; }
+# The program's window and the About box are on screen, or the taskbar is there to bring the
+# window back.
+way_back() {
+    { output_is mapped "$probe" mapstate "$window" && output_is mapped "$probe" mapstate "$about"; } ||
+        output_is mapped "$probe" mapstate "$dock"
+}
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -74,6 +78,13 @@ pids+=("$app_pid")
 until_true xdotool search --onlyvisible --name 'Матрицы Равена' || fail "no window"
 window=$(xdotool search --onlyvisible --name 'Матрицы Равена' | head -1)
 until_true output_is unmapped "$probe" mapstate "$dock" || fail "the taskbar was not hidden"
+# A panel that appears while the program runs (started late, or mapped late by a busy window
+# manager) is hidden as well, and comes back with the other at the end.
+"$probe" dock >"$work/late-dock.id" &
+pids+=($!)
+until_true test -s "$work/late-dock.id" || fail "no late dock"
+late_dock=$(head -1 "$work/late-dock.id")
+until_true output_is unmapped "$probe" mapstate "$late_dock" || fail "the late panel was not hidden"
 
 # --- The main window minimized: the taskbar is there until it comes back.
 xdotool windowminimize "$window"
@@ -105,7 +116,9 @@ menu_opened || fail "no menu"
 xdotool key Down Return
 until_true xdotool search --onlyvisible --name '^About$' || fail "no About box"
 about=$(xdotool search --onlyvisible --name '^About$' | head -1)
-xdotool windowminimize "$about"
+# Returns once openbox has minimized it (and with it the main window, its owner); until then
+# both windows are still on screen, which would look like the program's own way back.
+"$probe" iconify "$about" || fail "the About box was not minimized"
 until_true way_back || fail "the About box's minimize left no way back"
 if output_is mapped "$probe" mapstate "$dock"; then
     xdotool windowactivate "$window"
@@ -151,6 +164,7 @@ until_true bash -c "xdotool getwindowgeometry '$window' | grep -q 'Position: 10[
 "$probe" close "$window"
 until_true bash -c "! kill -0 $app_pid" || fail "the program did not close"
 until_true output_is mapped "$probe" mapstate "$dock" || fail "the taskbar did not come back"
+until_true output_is mapped "$probe" mapstate "$late_dock" || fail "the late panel did not come back"
 # The keyboard as it was: one Latin group, no switch.
 until_true bash -c "setxkbmap -query | grep -q '^layout: *us$'" || fail "the Russian group stayed"
 setxkbmap -query | grep -q '^options:' && fail "the group switch stayed"

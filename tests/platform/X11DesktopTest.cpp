@@ -83,6 +83,28 @@ protected:
         return true;
     }
 
+    bool BecomesUnmapped(Window window) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while (IsMapped(window)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    bool GroupBecomes(int group) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while (LockedGroup() != group) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     void SetLayouts(const std::string& layouts, const std::string& options = "") {
         // An empty -option clears the options the server had.
         ASSERT_EQ(RunOnDisplay(m_server->Display(), {"setxkbmap", "-layout", layouts, "-option", "",
@@ -172,6 +194,20 @@ TEST_F(X11DesktopTest, HidesExactlyTheMappedDocksAndShowsThemAgain) {
     EXPECT_FALSE(IsMapped(hiddenDock));
 }
 
+// A panel mapped after the program looked (started late, or mapped late by a busy window
+// manager) is hidden as soon as it appears while the taskbar is to be hidden.
+TEST_F(X11DesktopTest, ADockMappedWhileTheTaskbarIsHiddenIsHiddenToo) {
+    StartServer();
+    ProbeProcess probe;
+    StartProbe(probe);
+    ASSERT_EQ(probe.Ask("hide"), "ok");
+    const Window late = MakeWindow(true, true);
+    EXPECT_TRUE(BecomesUnmapped(late));
+    ASSERT_EQ(probe.Ask("show"), "ok");
+    EXPECT_TRUE(IsMapped(late)) << "it comes back with the taskbar";
+    ASSERT_EQ(probe.Ask("quit"), "ok");
+}
+
 TEST_F(X11DesktopTest, DocksComeBackWhenTheProcessIsEndedBySignal) {
     StartServer();
     const Window dock = MakeWindow(true, true);
@@ -255,6 +291,37 @@ TEST_F(X11DesktopTest, ARussianGroupIsAddedForTheProgramsLifetime) {
         }
         EXPECT_TRUE(LayoutsBecome(c.Layouts));
         EXPECT_EQ(Options(), c.Options);
+    }
+}
+
+// A tool that sends keys (xdotool) reads the group, locks the one its key needs, sends the key and
+// puts back what it read. When its key makes the program switch, its read may come before the
+// switch and its restore after it: the switch holds all the same, whether the group was there or
+// had to be added. Once no key is held the group is the user's again.
+TEST_F(X11DesktopTest, TheSwitchHoldsAgainstAGroupPutBackWhileItsKeyWasDown) {
+    StartServer();
+    for (const char* layouts : {"us,ru", "us"}) {
+        SCOPED_TRACE(layouts);
+        SetLayouts(layouts);
+        ProbeProcess probe;
+        StartProbe(probe);
+        ASSERT_EQ(probe.Ask("layout 00000409"), "ok");
+        const int readBefore = LockedGroup();
+        ASSERT_EQ(readBefore, 0);
+        ASSERT_EQ(RunOnDisplay(m_server->Display(), {"xdotool", "keydown", "Return"}), 0);
+        ASSERT_EQ(probe.Ask("layout 00000419"), "ok");
+        ASSERT_EQ(LockedGroup(), 1);
+        LockGroup(static_cast<unsigned>(readBefore));
+        ASSERT_EQ(RunOnDisplay(m_server->Display(), {"xdotool", "keyup", "Return"}), 0);
+        EXPECT_TRUE(GroupBecomes(1));
+
+        // No key held: the switch is settled at once and a later change stays.
+        ASSERT_EQ(probe.Ask("layout 00000409"), "ok");
+        ASSERT_EQ(LockedGroup(), 0);
+        LockGroup(1);
+        ASSERT_EQ(probe.Ask("screen"), "1024 768");  // the probe's loop has turned
+        EXPECT_EQ(LockedGroup(), 1);
+        ASSERT_EQ(probe.Ask("quit"), "ok");
     }
 }
 

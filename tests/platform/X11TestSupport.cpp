@@ -134,7 +134,9 @@ bool XvfbServer::Start(int width, int height, std::string* error) {
         *error = "Xvfb gave no display number";
         return false;
     }
-    m_display = ":" + number.substr(0, number.find('\n'));
+    // Appended: GCC 12 takes `":" + std::string&&` for an overlapping copy (-Wrestrict).
+    m_display = ':';
+    m_display += number.substr(0, number.find('\n'));
     return true;
 }
 

@@ -39,8 +39,13 @@ std::string RegisterText(const std::vector<Row>& rows, bool newColumns, bool com
         "\xEF\xBB\xBFstart;code;name;instruction_seconds;test_minutes;n20;correct;"
         "answered;mean_seconds;sd_seconds;v_percent";
     for (const char* column : {"answer_", "time_"}) {
-        for (int task = 1; task <= TaskCount; ++task)
-            text += ";" + std::string(column) + std::to_string(task);
+        for (int task = 1; task <= TaskCount; ++task) {
+            // Appended piece by piece: GCC 12 takes `";" + std::string&&` for an overlapping copy
+            // (-Wrestrict) in optimised builds.
+            text += ';';
+            text += column;
+            text += std::to_string(task);
+        }
     }
     text += newColumns ? ";report;edition;status\r\n" : "\r\n";
     int n = 0;
@@ -60,10 +65,14 @@ std::string RegisterText(const std::vector<Row>& rows, bool newColumns, bool com
                 ";" + (row.Code.empty() ? "C-" + std::to_string(n) : row.Code) +
                 ";\"Фамилия; И.О.\";" + number(61.5) + ";" + number(17.25) + ";10;10;10;" +
                 number(1.5) + ";" + number(0.5) + ";" + number(33);
-        for (int a : row.Answers)
-            text += ";" + std::to_string(a);
-        for (double t : row.Times)
-            text += ";" + number(t);
+        for (int a : row.Answers) {
+            text += ';';
+            text += std::to_string(a);
+        }
+        for (double t : row.Times) {
+            text += ';';
+            text += number(t);
+        }
         if (newColumns)
             text += ";r" + std::to_string(n) + ".txt;" + row.Edition + ";" +
                     (row.Recovered ? "recovered" : "finished");

@@ -106,7 +106,8 @@ TEST_F(AboutBoxTest, EscDoesNothingAndClosingOnlyHides) {
 }
 
 // Minimized or maximized by a window manager that offers it, the box comes back as it was; one
-// minimized with the main window (which takes it along) waits for the main window.
+// minimized with the main window (which takes it along) waits for the main window and comes back
+// with it.
 TEST_F(AboutBoxTest, TheBoxComesBackFromMinimizeAndMaximize) {
     AboutBox* box = m_window->About();
     ChooseAboutItem();
@@ -122,6 +123,9 @@ TEST_F(AboutBoxTest, TheBoxComesBackFromMinimizeAndMaximize) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(box->isMinimized());
     EXPECT_FALSE(m_desktop->TaskbarHidden());
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->windowState() == Qt::WindowNoState; }, 600000));
+    EXPECT_TRUE(box->isVisible());
 }
 
 TEST_F(AboutBoxTest, FirstOkSwitchesToExamineeEntry) {

@@ -81,11 +81,14 @@ class InstructionScreenTest : public ::testing::Test {
 protected:
     InstructionScreenTest() {
         host.resize(1024, 749);
-        screen = new InstructionScreen(FakeExample(), &host);
+        screen = new InstructionScreen(&FakeExample, &host);
         screen->setGeometry(0, 0, 1024, 749);
         host.show();
         host.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&host, 600000));
+        // Made on a screen already shown, as when the window needs it before its turn.
+        EXPECT_FALSE(screen->ControlsMade());
+        screen->MakeControls();
     }
     template <typename T>
     T* Find(const QString& name) const {
@@ -152,6 +155,7 @@ TEST_F(InstructionScreenTest, ControlsStandWhereTheFormPutsThem) {
         QWidget* w = Find<QWidget>(QString::fromLatin1(p.name));
         EXPECT_EQ(w->geometry(), p.geometry);
         EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(p.parent));
+        EXPECT_TRUE(w->isVisible());
     }
     EXPECT_EQ(screen->objectName(), QStringLiteral("paInstr"));
 

@@ -6,15 +6,18 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
 
 #include "PaintCounter.h"
 #include "WindowFixture.h"
+#include "platform/SystemDurableFiles.h"
 #include "ui/AboutBox.h"
 #include "ui/ClassicGroupBox.h"
 #include "ui/GlyphButton.h"
+#include "ui/InstructionScreen.h"
 #include "ui/QtRussian.h"
 
 namespace hokc::test {
@@ -97,6 +100,65 @@ TEST_F(StartUpTest, CreationChangesTheDesktopInOrder) {
 
     EXPECT_FALSE(m_window->About()->isVisible());
     EXPECT_EQ(m_window->findChildren<AboutBox*>().size(), 1);
+}
+
+// What is not on screen at start-up is made after the first frame; an operator who starts at
+// once, before it is made, loses no key and none goes astray. The keys are sent straight to the
+// native window, as the platform delivers them, with no turn of the event loop in between.
+TEST_F(StartUpTest, WhatWaitsForTheFirstFrameIsMadeWhenNeededSooner) {
+    m_window.reset();
+    m_recorder.reset();
+    m_desktop = std::make_unique<FakeDesktop>();
+    m_recorder =
+        std::make_unique<ResultsRecorder>(std::filesystem::path(m_folder.path().toStdString()),
+                                          m_settings, CreateSystemDurableFiles(), 7);
+    m_window = std::make_unique<MainWindow>(*m_desktop, m_clock, m_settings, FakeKey(),
+                                            FakeContent(), m_recorder.get());
+    EXPECT_EQ(m_window->Canvas()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(m_window->Canvas()->findChild<QWidget*>(QStringLiteral("gbInstr")), nullptr);
+    EXPECT_TRUE(m_window->findChildren<AboutBox*>().isEmpty());
+    EXPECT_FALSE(m_window->StartUpComplete());
+    m_window->show();
+
+    QWindow* native = m_window->windowHandle();
+    ASSERT_NE(native, nullptr);
+    auto press = [native](Qt::Key key, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(native, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(native, &up);
+    };
+    auto type = [&press](const QString& text) {
+        for (const QChar c : text)
+            press(Qt::Key(c.toUpper().unicode()), QString(c));  // Latin letters, digits, signs
+    };
+    press(Qt::Key_Return);  // before the About box's OK: nothing
+    EXPECT_EQ(m_window->Exam().GetPhase(), phOperatorEntry);
+    ChooseAboutItem();
+    m_window->About()->OKButton()->click();
+    EXPECT_FALSE(m_window->Instruction()->ControlsMade());
+    type(QStringLiteral("A-01"));
+    press(Qt::Key_Return);
+    // The window is not active yet: the control that will have the focus when it is.
+    EXPECT_EQ(m_window->focusWidget(), EditPassword());
+    type(QStringLiteral("Petrov P."));
+    EXPECT_FALSE(m_window->Instruction()->ControlsMade());
+    press(Qt::Key_Return);
+
+    ASSERT_EQ(m_window->Exam().GetPhase(), phInstruction);
+    EXPECT_EQ(EditUser()->text(), QStringLiteral("A-01"));
+    EXPECT_EQ(EditPassword()->text(), QStringLiteral("Petrov P."));
+    EXPECT_EQ(m_window->FrontPanel()->objectName(), QStringLiteral("paInstr"));
+    for (const char* name : {"gbInstr", "mInstruction", "paExample", "bbTest"})
+        EXPECT_TRUE(Control<QWidget>(name)->isVisible()) << name;
+    EXPECT_EQ(m_window->focusWidget(), Control<QWidget>("mInstruction"));
+    press(Qt::Key_F1);
+    EXPECT_EQ(m_window->Exam().GetPhase(), phTesting);
+    type(QStringLiteral("3"));
+    EXPECT_EQ(m_window->Exam().Task(1).Answer, 3);
+    ASSERT_FALSE(m_window->Log().Lines().empty());
+    EXPECT_NE(m_window->Log().Lines()[1].find("A-01"), std::string::npos);
+    EXPECT_NE(m_window->Log().Lines()[1].find("Petrov P."), std::string::npos);
 }
 
 struct ControlLook {

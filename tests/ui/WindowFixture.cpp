@@ -27,7 +27,7 @@ WindowContent FakeContent() {
             picture.fill(QColor::fromHsv(task * 6, 200, 200));
             return picture;
         },
-        example,
+        [example] { return example; },
         icon,
         QIcon(QPixmap::fromImage(icon)),
     };
@@ -88,6 +88,8 @@ void WindowFixture::CreateWindow(std::filesystem::path resultsFolder,
                                             FakeContent(), m_recorder.get());
     m_window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 600000));
+    // What waits for the first frame is there before a test looks for it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->StartUpComplete(); }, 600000));
 }
 
 void WindowFixture::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {

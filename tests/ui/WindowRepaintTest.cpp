@@ -37,7 +37,8 @@ TEST_F(WindowRepaintTest, ASwitchAndAnAnswerRepaintOnlyTheControlsThatChange) {
         EXPECT_EQ(painted.Count(QStringLiteral("TaskButton%1").arg(task)), 0) << task;
     for (int option = 1; option <= 8; ++option)
         EXPECT_EQ(painted.Count(QStringLiteral("AnswerButton%1").arg(option)), 0) << option;
-    for (const char* unchanged : {"btFinishTest", "sbEnterTask"})
+    // The boxes behind the buttons neither: the buttons paint every pixel of their own.
+    for (const char* unchanged : {"btFinishTest", "sbEnterTask", "gbActions", "gbAnswer"})
         EXPECT_EQ(painted.Count(QLatin1String(unchanged)), 0) << unchanged;
 
     painted.counts.clear();
@@ -46,8 +47,8 @@ TEST_F(WindowRepaintTest, ASwitchAndAnAnswerRepaintOnlyTheControlsThatChange) {
     EXPECT_EQ(painted.Count(QStringLiteral("AnswerButton4")), 1);
     EXPECT_EQ(painted.Count(QStringLiteral("TaskButton2")), 1);
     EXPECT_EQ(painted.Count(QStringLiteral("StatusBar1")), 1);
-    for (const char* unchanged :
-         {"ImageTask", "gbTask", "AnswerButton3", "AnswerButton5", "TaskButton1", "TaskButton3"})
+    for (const char* unchanged : {"ImageTask", "gbTask", "gbAnswer", "gbActions", "AnswerButton3",
+                                  "AnswerButton5", "TaskButton1", "TaskButton3"})
         EXPECT_EQ(painted.Count(QLatin1String(unchanged)), 0) << unchanged;
 }
 

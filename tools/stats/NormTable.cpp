@@ -212,21 +212,45 @@ std::optional<NormTable> ParseNormTable(std::string_view text, std::string& erro
     return table;
 }
 
+namespace {
+
+// Quoted for a message, appended piece by piece (see NormTableFileName).
+std::string Quoted(const fs::path& path) {
+    std::string text = "'";
+    text += PathText(path);
+    text += '\'';
+    return text;
+}
+
+}  // namespace
+
 std::string NormTableFileName(const std::string& edition, const std::string& date, int sequence) {
-    return "norms-e" + edition + "-" + date + (sequence > 1 ? "-" + std::to_string(sequence) : "") +
-           ".csv";
+    // Appended piece by piece: GCC 12 takes `"literal" + std::string&&` for an overlapping copy
+    // (-Wrestrict) in optimised builds.
+    std::string name = "norms-e";
+    name += edition;
+    name += '-';
+    name += date;
+    if (sequence > 1) {
+        name += '-';
+        name += std::to_string(sequence);
+    }
+    name += ".csv";
+    return name;
 }
 
 fs::path WriteNewNormTable(const fs::path& folder, const NormTable& table,
                            const std::string& csvText, std::string& error) {
-    const fs::path part =
-        folder / ("." + NormTableFileName(table.Edition, table.Date, 1) + ".part");
+    std::string partName = ".";
+    partName += NormTableFileName(table.Edition, table.Date, 1);
+    partName += ".part";
+    const fs::path part = folder / partName;
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << csvText;
         out.flush();
         if (!out) {
-            error = "'" + PathText(folder) + "': the norm table cannot be written there";
+            error = Quoted(folder) + ": the norm table cannot be written there";
             std::error_code ec;
             fs::remove(part, ec);
             return {};
@@ -243,11 +267,11 @@ fs::path WriteNewNormTable(const fs::path& folder, const NormTable& table,
         }
         if (fs::exists(file))
             continue;
-        error = "'" + PathText(file) + "': " + ec.message();
+        error = Quoted(file) + ": " + ec.message();
         fs::remove(part, ec);
         return {};
     }
-    error = "'" + PathText(folder) + "': too many norm tables of one day";
+    error = Quoted(folder) + ": too many norm tables of one day";
     std::error_code ec;
     fs::remove(part, ec);
     return {};
@@ -286,7 +310,7 @@ std::optional<NormTable> NewestNormTable(const fs::path& folder, const std::stri
     text << in.rdbuf();
     std::optional<NormTable> table = ParseNormTable(text.str(), error);
     if (!table) {
-        error = "'" + PathText(newest.filename()) + "': " + error;
+        error = Quoted(newest.filename()) + ": " + error;
         return std::nullopt;
     }
     table->File = PathText(newest.filename());

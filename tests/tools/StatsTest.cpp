@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <sstream>
 
 #include "EditionLink.h"
 #include "ItemAnalysis.h"
@@ -21,6 +22,15 @@ namespace hokc {
 namespace {
 
 using namespace testing;
+
+// The numbers of one line of a reference computation's output, separated by spaces.
+std::vector<double> Numbers(const std::string& line) {
+    std::vector<double> v;
+    std::istringstream in(line);
+    for (double d; in >> d;)
+        v.push_back(d);
+    return v;
+}
 
 // One register row: answers and times of tasks 1..60.
 struct Row {
@@ -707,20 +717,13 @@ TEST_F(Stats, AgreesWithRsPsychAndErm) {
     ASSERT_EQ(rs.Status, 0) << rs.Err;
     const std::vector<std::string> lines = SplitLines(rs.Out);
     ASSERT_GE(lines.size(), 3u) << rs.Out;
-    auto numbers = [](const std::string& line) {
-        std::vector<double> v;
-        std::istringstream in(line);
-        for (double d; in >> d;)
-            v.push_back(d);
-        return v;
-    };
-    const std::vector<double> drop = numbers(lines[1]), difficulty = numbers(lines[2]);
+    const std::vector<double> drop = Numbers(lines[1]), difficulty = Numbers(lines[2]);
     ASSERT_EQ(drop.size(), 60u);
     ASSERT_EQ(difficulty.size(), 60u);
 
     const RegisterContents contents = ReadRegister(ReadText(registerFile));
     const ItemAnalysis a = AnalyseItems(All(contents), key);
-    EXPECT_NEAR(*a.KR20, numbers(lines[0]).at(0), 0.001);
+    EXPECT_NEAR(*a.KR20, Numbers(lines[0]).at(0), 0.001);
     const auto records = ParseCsv(ReadText(temp / "stats-items.csv").substr(3), ';');
     const std::vector<std::string>& header = records.at(0);
     auto value = [&](std::size_t item, const std::string& column) {
@@ -872,15 +875,8 @@ TEST_F(Stats, LinksAnEditionToAnEarlierOneAsRDoes) {
     ASSERT_EQ(rs.Status, 0) << rs.Err;
     const std::vector<std::string> lines = SplitLines(rs.Out);
     ASSERT_GE(lines.size(), 4u) << rs.Out;
-    auto numbers = [](const std::string& line) {
-        std::vector<double> v;
-        std::istringstream in(line);
-        for (double d; in >> d;)
-            v.push_back(d);
-        return v;
-    };
-    const std::vector<double> summary = numbers(lines[0]), linked = numbers(lines[1]),
-                              se = numbers(lines[2]), boot = numbers(lines[3]);
+    const std::vector<double> summary = Numbers(lines[0]), linked = Numbers(lines[1]),
+                              se = Numbers(lines[2]), boot = Numbers(lines[3]);
     ASSERT_EQ(summary.size(), 4u);
     ASSERT_EQ(linked.size(), 61u);
     ASSERT_EQ(boot.size(), 61u);

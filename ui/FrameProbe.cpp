@@ -1,5 +1,7 @@
 #include "ui/FrameProbe.h"
 
+#include "ui/FlushSettler.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -56,7 +58,8 @@ bool FrameProbe::RunAndReport(QObject* watched, QEvent* event) {
     QCoreApplication::sendEvent(watched, event);
     QCoreApplication::instance()->removeEventFilter(this);
     m_running = false;
-    if (m_painted) {
+    // The settling repaint of one unchanged pixel is no frame of the window's.
+    if (m_painted && !m_window->property(FlushSettler::kSettlingProperty).toBool()) {
         m_lastFrameStart = start;
         m_lastFrameEnd = std::chrono::steady_clock::now();
         ++m_frames;

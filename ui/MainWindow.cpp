@@ -18,6 +18,7 @@
 #include "results/ResultsRecorder.h"
 #include "ui/AboutBox.h"
 #include "ui/EntryPanel.h"
+#include "ui/FlushSettler.h"
 #include "ui/FrameProbe.h"
 #include "ui/InstructionScreen.h"
 #include "ui/ScaledCanvasView.h"
@@ -49,6 +50,7 @@ MainWindow::MainWindow(Desktop& desktop, Clock& clock, const RegionalSettings& s
 
     BuildCanvas(content);
     FormCreate();
+    new FlushSettler(this);
 
     // What is not on screen at start-up is made once the first frame is painted: the first frame
     // shows the empty entry panel, which needs neither the fonts nor the pictures.

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include "ui/SpeedButtonGroup.h"
 
@@ -75,6 +77,42 @@ QSize SpeedButton::sizeHint() const {
 
 void SpeedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Unscaled, each face (size, state, colour, caption) is drawn once and copied from then on:
+    // the caption's layout was most of an answer's repaint. Scaled down (the canvas in the scene)
+    // it is drawn, so that its lines stay one pixel wide.
+    if (p.deviceTransform().type() <= QTransform::TxTranslate)
+        p.drawPixmap(0, 0, FacePixmap());
+    else
+        PaintFace(p);
+}
+
+QPixmap SpeedButton::FacePixmap() const {
+    const qreal ratio = devicePixelRatioF();
+    const QPalette& pal = palette();
+    QString key = QStringLiteral("hokc-speed-button ") + QString::number(width()) +
+                  QLatin1Char('x') + QString::number(height()) + QLatin1Char('@') +
+                  QString::number(ratio) + QLatin1Char(' ') + font().key() + QLatin1Char(' ') +
+                  QString::number(int(m_down)) + QString::number(int(isDown())) +
+                  QString::number(int(isEnabled())) + QLatin1Char(' ') +
+                  QString::number(m_color.rgba(), 16);
+    for (QPalette::ColorRole role :
+         {QPalette::Button, QPalette::Light, QPalette::Dark, QPalette::Shadow})
+        key += QLatin1Char(' ') + QString::number(pal.color(role).rgba(), 16);
+    key += QLatin1Char(' ') + text();
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap((QSizeF(size()) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&pixmap);
+        PaintFace(p);
+    }
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void SpeedButton::PaintFace(QPainter& p) const {
     const QPalette& pal = palette();
     const QRect r = rect();
     const bool sunken = m_down || isDown();

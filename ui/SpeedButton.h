@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class QPainter;
+class QPixmap;
+
 namespace hokc {
 
 class SpeedButtonGroup;
@@ -42,6 +45,8 @@ protected:
 
 private:
     void ApplyDown(bool down);
+    void PaintFace(QPainter& p) const;
+    QPixmap FacePixmap() const;
 
     SpeedButtonGroup* m_group = nullptr;
     QColor m_color = Qt::black;

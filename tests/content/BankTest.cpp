@@ -219,6 +219,43 @@ TEST(ItemBank, TheThirdEditionSecondRoundsReportedProblemsNowFailTheirGates) {
     }
 }
 
+// The bank its third blind round read (data/third-edition-round-3/items.json): the distinctions
+// its readers could settle only by measuring or guessed between now fail gates.
+TEST(ItemBank, TheThirdEditionThirdRoundsReportedProblemsNowFailTheirGates) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_3_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const char* const amount = "differs from the answer by an amount of only";
+    const char* const smallFill = "fills told apart on parts only 15 px";
+    const char* const crossing = "crossing strokes: 2 lines cross";
+    const struct {
+        int task;
+        const char* problem;
+    } cases[] = {
+        {10, amount},  // which rows of a gradient of row spacing
+        {12, amount},  // spacing 25-29 against 35-38 px
+        {36, "option 7 differs from the answer by size alone, 74 px against 58"},
+        {42, smallFill},  // grey against outline on 10-15 px crosses
+        {46, smallFill},  //
+        {47, smallFill},  //
+        {54, crossing},   // a diagonal pair read as a Z, a line read into a cell
+        {59, crossing},   //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_TRUE(About(out, c.task).contains(QLatin1String(c.problem)))
+            << About(out, c.task).toStdString();
+    }
+    // Patches of another kind (stripes turned, a boundary's halves swapped) are no amounts, and
+    // fills on large objects stay.
+    for (const int task : {1, 6, 9, 41, 43}) {
+        SCOPED_TRACE(task);
+        EXPECT_FALSE(About(out, task).contains(QLatin1String(amount)));
+        EXPECT_FALSE(About(out, task).contains(QLatin1String("fills told apart")));
+    }
+}
+
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

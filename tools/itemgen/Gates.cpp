@@ -865,3 +865,186 @@ std::vector<std::string> TextureReadingProblems(const Item& item) {
 }
 
 }  // namespace itemgen
+
+namespace itemgen {
+
+namespace {
+
+// The mean lengths of the runs of ink and of white that lie wholly inside the hole, across
+// (rows) and down (columns); runs cut by the hole's outline say nothing of the pattern's amounts.
+struct Runs {
+    double ink[2] = {0, 0};
+    double white[2] = {0, 0};
+};
+
+Runs PatchRuns(const Item& item, const Attrs& option) {
+    Runs out;
+    for (int axis = 0; axis < 2; ++axis) {
+        const int lines = axis == 0 ? kHoleH : kHoleW;
+        const int along = axis == 0 ? kHoleW : kHoleH;
+        double sum[2] = {0, 0};
+        int count[2] = {0, 0};
+        for (int l = 0; l < lines; ++l) {
+            int start = -1;
+            bool colour = false, bounded = false;
+            for (int k = 0; k <= along; ++k) {
+                const int u = axis == 0 ? k : l;
+                const int v = axis == 0 ? l : k;
+                const bool inside = k < along && InsideTag(item, u, v);
+                const bool black = inside && PatchBlack(item, option, u, v);
+                if (start >= 0 && (!inside || black != colour)) {
+                    // A run closed by the other colour, begun after the other colour.
+                    if (inside && bounded) {
+                        sum[colour ? 1 : 0] += k - start;
+                        ++count[colour ? 1 : 0];
+                    }
+                    bounded = inside;
+                    start = inside ? k : -1;
+                    colour = black;
+                } else if (start < 0 && inside) {
+                    start = k;
+                    colour = black;
+                    bounded = false;
+                }
+            }
+        }
+        out.white[axis] = count[0] ? sum[0] / count[0] : 0;
+        out.ink[axis] = count[1] ? sum[1] / count[1] : 0;
+    }
+    return out;
+}
+
+double Change(double a, double b) {
+    if (a <= 0 && b <= 0)
+        return 0;
+    if (a <= 0 || b <= 0)
+        return 99;
+    return std::abs(a - b) / std::min(a, b);
+}
+
+}  // namespace
+
+double AmountStep(const Item& item, const Attrs& option) {
+    auto get = [](const Attrs& a, const char* name, int fallback) {
+        return a.count(name) ? a.at(name) : fallback;
+    };
+    if (item.series != Series::Texture || get(option, "tf", 0) != 0 ||
+        get(option, "sc", 100) != 100)
+        return -1;
+    const int v = get(option, "var", 0);
+    if (v > 0 && static_cast<std::size_t>(v) < item.cells.size()) {
+        // Turned, mirrored, swapped, a direction left out: another kind, named at a glance.
+        for (const auto& [name, value] : item.cells[static_cast<std::size_t>(v)]) {
+            if (name == "swap" || name == "flip" || name == "nov" || name == "one" ||
+                name == "sides" || name == "nomirror" ||
+                (name == "aligned" && item.layout == "bricks"))
+                return -1;
+        }
+    }
+    const Runs a = PatchRuns(item, item.options.at(static_cast<std::size_t>(item.answer - 1)));
+    const Runs o = PatchRuns(item, option);
+    double most = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        most = std::max(
+            {most, Change(a.ink[axis], o.ink[axis]), Change(a.white[axis], o.white[axis])});
+    }
+    return most;
+}
+
+std::vector<std::string> AmountProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series != Series::Texture)
+        return problems;
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        const double step = AmountStep(item, item.options[i]);
+        if (step >= 0 && step < kMinAmountStep - 1e-9) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "patch %zu differs from the answer by an amount of only %.0f%% (at "
+                          "least %.0f%%)",
+                          i + 1, 100 * step, 100 * kMinAmountStep);
+            problems.push_back(line);
+        }
+    }
+    return problems;
+}
+
+double SmallestFillTold(const Item& item) {
+    if (item.series == Series::Texture)
+        return 999;
+    std::vector<const Attrs*> drawn;
+    for (const Attrs& a : item.cells)
+        drawn.push_back(&a);
+    for (const Attrs& a : item.options)
+        drawn.push_back(&a);
+    int first = -1;
+    bool varies = false;
+    for (const Attrs* a : drawn) {
+        if (!a->count("fill"))
+            continue;
+        if (first < 0)
+            first = a->at("fill");
+        varies = varies || a->at("fill") != first;
+    }
+    if (!varies)
+        return 999;
+    const double k = item.grey ? 1.0 : 793.0 / 788.0;
+    double smallest = 999;
+    for (const Attrs* a : drawn) {
+        for (const Part& p : CellParts(item, *a)) {
+            if (p.kind != "object")
+                continue;
+            int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+            const Raster& r = p.pixels;
+            for (int y = 0; y < r.Height(); ++y) {
+                for (int x = 0; x < r.Width(); ++x) {
+                    if (Inked(item, r.At(x, y))) {
+                        x0 = std::min(x0, x);
+                        x1 = std::max(x1, x);
+                        y0 = std::min(y0, y);
+                        y1 = std::max(y1, y);
+                    }
+                }
+            }
+            if (x1 >= 0)
+                smallest = std::min(smallest, std::max(x1 - x0 + 1, y1 - y0 + 1) * k);
+        }
+    }
+    return smallest;
+}
+
+std::vector<std::string> SmallFillProblems(const Item& item) {
+    std::vector<std::string> problems;
+    const double smallest = SmallestFillTold(item);
+    if (smallest < kMinFilledPart) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "fills told apart on parts only %.0f px across (at least %.0f)", smallest,
+                      kMinFilledPart);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> CrowdedStrokeProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.grid != 3)
+        return problems;
+    int most = 0;
+    for (const Attrs* a : Drawn(item)) {
+        if (a->count("lmask"))
+            most = std::max(most, std::popcount(static_cast<unsigned>(a->at("lmask") & 0xF0)));
+    }
+    if (most > kMaxCrossingCentreLines) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "crossing strokes: %d lines cross at a figure's centre (at most %d)", most,
+                      kMaxCrossingCentreLines);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+}  // namespace itemgen

@@ -743,6 +743,11 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
     return s;
 }
 
+Design ArrowOrFlag(Design d) {
+    d.pools["shape"] = {7, 8};
+    return d;
+}
+
 }  // namespace
 
 std::vector<Design> BankDesigns() {
@@ -861,12 +866,14 @@ std::vector<Design> BankDesigns() {
              {{"shape", 8}}),
         Grid(A, "lines", {R("lmask", "xor", "row")}, {}),
         Grid(A, "lines", {R("lmask", "xor", "col")}, {}),
-        // Three changes at once along the row and a mirror down the column: the options get the
-        // turn or the fill wrong, the size and the mirror right.
-        Grid(A, "object",
-             {R("angle", "change", "row", 2), R("fill", "change", "row", 3),
-              R("size", "change", "row", -2), R("mirror", "change", "col")},
-             {{"shape", 8}}),
+        // Three changes at once along the row and an arrow for a flag down the column: the
+        // options get the turn or the fill wrong, the size and the shape right. (A mirror down
+        // the column does not commute with the turn: the mirrored upper right cell was a second
+        // answer.)
+        ArrowOrFlag(Grid(A, "object",
+                         {R("angle", "change", "row", 2), R("fill", "change", "row", 3),
+                          R("size", "change", "row", -2), R("shape", "change", "col")},
+                         {})),
         // Shaded: a light grey turning dark and a quarter turn along the row, a size down the
         // column.
         Grid(A, "object",

@@ -841,10 +841,6 @@ std::vector<Design> BankDesigns() {
              {R("shape", "change", "row"), R("fill", "change", "row", 3),
               R("size", "change", "col", -2)},
              {}),
-        Grid(A, "group",
-             {R("count", "change", "row", 2), R("fill", "change", "row", 3),
-              R("shape", "change", "col")},
-             {{"size", 4}}),
         Grid(A, "object",
              {R("angle", "change", "row", 2), R("size", "change", "row", -2),
               R("fill", "change", "col", 3)},
@@ -874,6 +870,13 @@ std::vector<Design> BankDesigns() {
                          {R("angle", "change", "row", 2), R("fill", "change", "row", 3),
                           R("size", "change", "row", -2), R("shape", "change", "col")},
                          {})),
+        // Three changes at once again: an arrow turning into a flag, a fill and a growth along
+        // the row (small, the two shapes differed too little), a quarter turn down the column.
+        // Its options test the fill and the shape only: expected easier than the other.
+        ArrowOrFlag(Grid(A, "object",
+                         {R("fill", "change", "row", 3), R("shape", "change", "row"),
+                          R("size", "change", "row", 2), R("angle", "change", "col", 2)},
+                         {})),
         // Shaded: a light grey turning dark and a quarter turn along the row, a size down the
         // column.
         Grid(A, "object",
@@ -893,10 +896,13 @@ std::vector<Design> BankDesigns() {
              {R("size", "progression", "row", 1), R("fill", "distribution3"),
               R("shape", "distribution3")},
              {}),
+        // Moving objects were felt harder than any other one-object rule: one moving backwards
+        // along its row with two distributions, and one moving down its column with a
+        // distribution of shapes, in place of a size and a fill progression seen at a glance.
         Grid(M, "object",
-             {R("size", "progression", "row", -1), R("shape", "constant", "row", 1),
+             {R("pos", "progression", "row", -1), R("shape", "distribution3"),
               R("fill", "distribution3")},
-             {}),
+             {{"size", 4}}),
         Grid(M, "object",
              {R("shape", "distribution3"), R("size", "progression", "row", 1),
               R("fill", "constant", "row", 1)},
@@ -920,9 +926,8 @@ std::vector<Design> BankDesigns() {
              {R("size", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "distribution3")},
              {}),
-        // (A fill progression needs the hatching, which a size rule rules out: two rules.)
-        Grid(M, "object", {R("fill", "progression", "col", 1), R("shape", "distribution3")},
-             {{"size", 3}}),
+        Grid(M, "object", {R("pos", "progression", "col", -1), R("shape", "distribution3")},
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "group",
              {R("count", "progression", "col", 1), R("shape", "distribution3"),
               R("fill", "distribution3")},
@@ -1005,8 +1010,8 @@ std::vector<Design> BankDesigns() {
     // is made again in seconds (a design whose gates change simply searches on from there).
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
-        9488,  9747,  10400, 10532, 10683, 10800, 10140, 10276, 10528, 10659, 10807, 10930,
-        11054, 11186, 11326, 11451, 11592, 13018, 11841, 13935, 12105, 12232, 12375, 12493,
+        9488,  10400, 10532, 10683, 10800, 10140, 10276, 10528, 10659, 10807, 10791, 10930,
+        11054, 11186, 11316, 11451, 11592, 13018, 11841, 13935, 12105, 12232, 12375, 12493,
         12629, 11712, 13159, 13289, 11980, 14227, 14396, 14462, 14639, 14774, 14856, 15671,
         12757, 12886, 13422, 13541, 13675, 13809, 14071, 14984, 15128, 15259, 15377, 15514,
     };
@@ -1017,9 +1022,9 @@ std::vector<Design> BankDesigns() {
     // without fills on small parts, the line logic without crossing strokes) the figure expected
     // of the mend.
     static constexpr std::array<double, 60> kFelt = {
-        1.0, 1.7, 1.3, 1.0, 1.0, 1.7, 2.0, 2.0, 2.0, 2.5, 2.0, 2.3,  // textures
-        1.0, 1.0, 1.0, 1.3, 2.0, 1.7, 2.0, 2.0, 2.7, 2.8, 2.7, 2.0,  // analogies
-        1.0, 2.0, 1.7, 2.0, 2.3, 3.0, 2.3, 2.7, 2.7, 1.7, 2.0, 2.0,  // one object
+        1.0, 1.7, 1.3, 1.0, 1.0, 1.7, 1.7, 1.7, 1.7, 2.5, 2.0, 2.3,  // textures
+        1.0, 1.0, 1.3, 2.0, 1.7, 2.0, 2.0, 2.7, 2.8, 2.7, 1.8, 2.0,  // analogies
+        1.0, 2.0, 2.8, 2.0, 2.3, 3.0, 2.3, 2.7, 2.7, 2.6, 2.0, 2.0,  // one object
         2.7, 2.3, 3.3, 3.3, 2.0, 2.3, 2.0, 3.0, 2.5, 3.3, 3.0, 2.7,  // several objects, nested
         3.0, 3.0, 3.3, 3.3, 3.3, 3.7, 3.7, 3.7, 3.7, 3.7, 4.7, 4.0,  // line and dot logic
     };

@@ -67,6 +67,46 @@ double PartClearance(const Item& item, const Attrs& attrs) {
     return best;
 }
 
+double CountedGap(const Item& item, const Attrs& attrs) {
+    // Objects counted on the cell's 3 x 3 grid (at most four sit inside an outline, apart).
+    if (item.layout != "group" || !attrs.count("count") || attrs.at("count") < 2)
+        return 99;
+    const auto parts = CellParts(item, attrs);
+    const int s = CellSide(item);
+    std::vector<int> label(static_cast<std::size_t>(s * s), -1);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].kind != "object")
+            continue;
+        for (int y = 0; y < s; ++y) {
+            for (int x = 0; x < s; ++x) {
+                if (Inked(item, parts[i].pixels.At(x, y)))
+                    label[static_cast<std::size_t>(y * s + x)] = static_cast<int>(i);
+            }
+        }
+    }
+    constexpr int kReach = 9;
+    double best = 99;
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < s; ++x) {
+            const int l = label[static_cast<std::size_t>(y * s + x)];
+            if (l < 0)
+                continue;
+            for (int dy = -kReach; dy <= kReach; ++dy) {
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const int xx = x + dx;
+                    const int yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= s || yy >= s)
+                        continue;
+                    const int m = label[static_cast<std::size_t>(yy * s + xx)];
+                    if (m >= 0 && m != l)
+                        best = std::min(best, std::sqrt(dx * dx + dy * dy) - 1.0);
+                }
+            }
+        }
+    }
+    return best;
+}
+
 int SmallestHatchedIn(const Item& item, const Attrs& attrs) {
     if (item.grey)
         return 99;
@@ -337,13 +377,12 @@ Figures Measure(const Item& item) {
     if (item.series == Series::Texture) {
         f.besideOutline = BesideOutline(item);
     } else {
-        for (const Attrs& a : item.cells) {
-            f.clearance = std::min(f.clearance, PartClearance(item, a));
-            f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
-        }
-        for (const Attrs& a : item.options) {
-            f.clearance = std::min(f.clearance, PartClearance(item, a));
-            f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
+        for (const auto* list : {&item.cells, &item.options}) {
+            for (const Attrs& a : *list) {
+                f.clearance = std::min(f.clearance, PartClearance(item, a));
+                f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
+                f.countedGap = std::min(f.countedGap, CountedGap(item, a));
+            }
         }
     }
     f.difference = Differences(item);
@@ -356,6 +395,11 @@ std::vector<std::string> FigureProblems(const Item& item, const Figures& f) {
     if (f.clearance < kMinClearance - 1e-9) {
         std::snprintf(line, sizeof line, "parts only %.1f px apart (at least %.0f)", f.clearance,
                       kMinClearance);
+        problems.push_back(line);
+    }
+    if (f.countedGap < kMinCountedGap - 1e-9) {
+        std::snprintf(line, sizeof line, "counted objects only %.1f px apart (at least %.0f)",
+                      f.countedGap, kMinCountedGap);
         problems.push_back(line);
     }
     if (f.smallestHatched < kMinHatched) {
@@ -594,7 +638,6 @@ std::vector<std::string> SizeOnlyProblems(const Item& item) {
                           "size",
                           i + 1);
             problems.push_back(line);
-            continue;
         }
         const int size = o.at("size");
         if (std::none_of(item.cells.begin(), item.cells.end(),
@@ -933,7 +976,11 @@ double AmountStep(const Item& item, const Attrs& option) {
         return -1;
     const int v = get(option, "var", 0);
     if (v > 0 && static_cast<std::size_t>(v) < item.cells.size()) {
-        // Turned, mirrored, swapped, a direction left out: another kind, named at a glance.
+        // Turned, mirrored, swapped, a direction left out, another family: another kind, named
+        // at a glance.
+        const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
+        if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
+            return -1;
         for (const auto& [name, value] : item.cells[static_cast<std::size_t>(v)]) {
             if (name == "swap" || name == "flip" || name == "nov" || name == "one" ||
                 name == "sides" || name == "nomirror" ||
@@ -951,6 +998,27 @@ double AmountStep(const Item& item, const Attrs& option) {
     return most;
 }
 
+bool SameKindAsAnswer(const Item& item, const Attrs& option) {
+    auto get = [](const Attrs& a, const char* name, int fallback) {
+        return a.count(name) ? a.at(name) : fallback;
+    };
+    if (get(option, "tf", 0) != 0)
+        return false;  // turned or mirrored: the gradient runs the other way
+    const int v = get(option, "var", 0);
+    if (v <= 0 || static_cast<std::size_t>(v) >= item.cells.size())
+        return true;
+    const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
+    if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
+        return false;
+    for (const auto& [name, value] : variant) {
+        if (name == "swap" || name == "flip" || name == "nov" || name == "one" ||
+            name == "sides" || name == "nomirror" ||
+            (name == "aligned" && item.layout == "bricks"))
+            return false;
+    }
+    return true;
+}
+
 std::vector<std::string> AmountProblems(const Item& item) {
     std::vector<std::string> problems;
     if (item.series != Series::Texture)
@@ -958,6 +1026,17 @@ std::vector<std::string> AmountProblems(const Item& item) {
     for (std::size_t i = 0; i < item.options.size(); ++i) {
         if (static_cast<int>(i) + 1 == item.answer)
             continue;
+        // Line weight, spacing, dot size, row count or a place of the answer's own pattern were
+        // told apart only by measuring, however large the step.
+        if (SameKindAsAnswer(item, item.options[i])) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "patch %zu is the answer's own pattern, not turned, mirrored or of "
+                          "another family",
+                          i + 1);
+            problems.push_back(line);
+            continue;
+        }
         const double step = AmountStep(item, item.options[i]);
         if (step >= 0 && step < kMinAmountStep - 1e-9) {
             char line[160];

@@ -14,6 +14,8 @@ struct Figures {
     double clearance = 99;
     // Smallest hatched object, in pixels across (99 when nothing is hatched).
     int smallestHatched = 99;
+    // Fewest white pixels between two counted objects of one cell or option (99 when none).
+    double countedGap = 99;
     // Each option's difference from the answer as seen at the window's size: the share of the
     // option's area by which the blurred pictures differ (0 for the answer itself).
     std::vector<double> difference;
@@ -24,6 +26,9 @@ struct Figures {
 
 // The clearance every part keeps from its cell border and from every other part, in pixels.
 inline constexpr double kMinClearance = 4.0;
+// Counted objects keep this much white between them: a count of 7 against 6 with crosses 4 px
+// apart was read as crowded shapes nearly touching.
+inline constexpr double kMinCountedGap = 6.0;
 // Hatching needs room to read as hatching.
 inline constexpr int kMinHatched = 24;
 // A wrong option must differ from the answer at display size (5 x 5 blur of the picture

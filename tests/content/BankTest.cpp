@@ -256,6 +256,24 @@ TEST(ItemBank, TheThirdEditionThirdRoundsReportedProblemsNowFailTheirGates) {
     }
 }
 
+// The bank its fourth blind round read (data/third-edition-round-4/items.json): a wrong patch of
+// the answer's own pattern, changed only in line weight, spacing, scale or place, was told apart
+// by measuring; every texture item had one.
+TEST(ItemBank, TheThirdEditionFourthRoundsSameKindPatchesNowFailTheirGate) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_4_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const char* const sameKind = "is the answer's own pattern, not turned, mirrored or of another";
+    // 3 and 7: line weight; 5: a coarser copy of the hatch; 8, 12: spacing and rows of a
+    // gradient; 10: a coarser boundary within a pixel of the answer.
+    for (const int task : {3, 5, 7, 8, 10, 12}) {
+        SCOPED_TRACE(task);
+        EXPECT_TRUE(About(out, task).contains(QLatin1String(sameKind)))
+            << About(out, task).toStdString();
+    }
+}
+
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

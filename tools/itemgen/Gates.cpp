@@ -638,6 +638,7 @@ std::vector<std::string> SizeOnlyProblems(const Item& item) {
                           "size",
                           i + 1);
             problems.push_back(line);
+            continue;
         }
         const int size = o.at("size");
         if (std::none_of(item.cells.begin(), item.cells.end(),
@@ -1035,7 +1036,6 @@ std::vector<std::string> AmountProblems(const Item& item) {
                           "another family",
                           i + 1);
             problems.push_back(line);
-            continue;
         }
         const double step = AmountStep(item, item.options[i]);
         if (step >= 0 && step < kMinAmountStep - 1e-9) {

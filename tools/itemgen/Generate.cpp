@@ -1031,7 +1031,10 @@ std::vector<Design> BankDesigns() {
         12757,  12886,  13422,  13541,  13675,  13810,  14071,  14984,  15128,  15259,  15377,  15514,
     };
     // The readers' mean felt difficulty of each design's item, in the order of the lists above:
-    // the third edition's fourth blind round (three readers); where a design was mended after it
+    // for the several-object items the third edition's fifth blind round (three readers: the
+    // hardest, a count difference down the columns under shapes along the rows, was felt 4.67
+    // in the middle of its series); for the others its fourth round, and where a design was
+    // mended after it
     // (every texture's wrong patches, the three-change analogy of a triangle and an arrow, the
     // one-object items with a progression down the columns or a further distribution, the
     // several-object items with count arithmetic or a further rule) the figure expected of the
@@ -1040,7 +1043,7 @@ std::vector<Design> BankDesigns() {
         1.0, 1.2, 1.0, 1.2, 1.0, 1.3, 1.6, 1.5, 1.5, 1.9, 1.7, 1.8,        // textures
         1.0, 1.0, 1.0, 1.33, 1.33, 1.0, 1.67, 2.67, 2.67, 2.67, 2.7, 1.67,  // analogies
         1.0, 2.0, 2.67, 2.4, 2.0, 2.33, 2.0, 2.33, 2.67, 2.4, 2.0, 2.0,    // one object
-        2.67, 2.8, 3.0, 2.9, 2.8, 2.6, 2.8, 2.33, 2.9, 3.0, 2.67, 2.8,     // several objects
+        2.33, 3.33, 3.0, 3.0, 3.33, 2.67, 3.67, 3.0, 3.0, 3.0, 3.0, 4.67,  // several objects
         2.33, 3.0, 3.0, 3.33, 3.33, 3.0, 3.0, 3.0, 3.0, 4.0, 4.0, 4.0,    // line and dot logic
     };
     std::vector<Design> bank;

@@ -274,6 +274,20 @@ TEST(ItemBank, TheThirdEditionFourthRoundsSameKindPatchesNowFailTheirGate) {
     }
 }
 
+TEST(ItemBank, TheThirdEditionSixthRoundsEqualCountTotalsNowFailTheirGate) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_6_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    // 55: both complete columns hold 12 (2+4+6, 4+2+6), so 7 for the last by the totals against
+    // the sum's 5, which a reader chose; 48: both hold 6, a difference down the columns.
+    EXPECT_TRUE(About(out, 55).contains(QLatin1String("both complete columns hold 12")))
+        << About(out, 55).toStdString();
+    EXPECT_TRUE(About(out, 48).contains(QLatin1String("both complete columns hold 6")))
+        << About(out, 48).toStdString();
+    EXPECT_FALSE(About(out, 47).contains(QLatin1String("count totals")));
+}
+
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1126,4 +1126,34 @@ std::vector<std::string> CrowdedStrokeProblems(const Item& item) {
     return problems;
 }
 
+std::vector<std::string> CountTotalProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.grid != 3 || item.cells.size() != 8 || item.answer < 1)
+        return problems;
+    const Attrs& answer = item.options[static_cast<std::size_t>(item.answer - 1)];
+    for (const Rule& rule : item.rules) {
+        if (rule.attr != "count" || (rule.kind != "add" && rule.kind != "sub"))
+            continue;
+        // The cells of line 0, 1 and 2 in the rule's direction; the last cell of line 2 is the
+        // answer's.
+        auto at = [&](int line, int i) {
+            const int index = rule.dir == "col" ? i * 3 + line : line * 3 + i;
+            return index == 8 ? answer.at("count")
+                              : item.cells[static_cast<std::size_t>(index)].at("count");
+        };
+        auto total = [&](int line) { return at(line, 0) + at(line, 1) + at(line, 2); };
+        if (total(0) != total(1))
+            continue;
+        const int other = total(0) - at(2, 0) - at(2, 1);
+        if (other == answer.at("count"))
+            continue;
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "count totals: both complete %ss hold %d, which makes the last %d, not %d",
+                      rule.dir == "col" ? "column" : "row", total(0), other, answer.at("count"));
+        problems.push_back(line);
+    }
+    return problems;
+}
+
 }  // namespace itemgen

@@ -152,4 +152,9 @@ std::vector<std::string> SmallFillProblems(const Item& item);
 inline constexpr int kMaxCrossingCentreLines = 1;
 std::vector<std::string> CrowdedStrokeProblems(const Item& item);
 
+// Count sums and differences: the two complete lines must not hold the same total, or "the same
+// total in every line" is a second rule, as plain as the sum, that gives another count (a reader
+// took it: 2+4+6 and 4+2+6 in the columns, and 7 for the last instead of the sum's 5).
+std::vector<std::string> CountTotalProblems(const Item& item);
+
 }  // namespace itemgen

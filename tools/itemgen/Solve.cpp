@@ -453,6 +453,8 @@ Verdict Validate(const Item& item, bool every) {
         v.problems.push_back(p);
     for (const std::string& p : CrowdedStrokeProblems(item))
         v.problems.push_back(p);
+    for (const std::string& p : CountTotalProblems(item))
+        v.problems.push_back(p);
     if (!v.Ok() && !every)
         return v;
     // Options must look different, not only be described differently: at least 40 pixels

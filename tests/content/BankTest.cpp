@@ -219,6 +219,75 @@ TEST(ItemBank, TheThirdEditionSecondRoundsReportedProblemsNowFailTheirGates) {
     }
 }
 
+// The bank its third blind round read (data/third-edition-round-3/items.json): the distinctions
+// its readers could settle only by measuring or guessed between now fail gates.
+TEST(ItemBank, TheThirdEditionThirdRoundsReportedProblemsNowFailTheirGates) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_3_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const char* const amount = "differs from the answer by an amount of only";
+    const char* const smallFill = "fills told apart on parts only 15 px";
+    const char* const crossing = "crossing strokes: 2 lines cross";
+    const struct {
+        int task;
+        const char* problem;
+    } cases[] = {
+        {10, amount},  // which rows of a gradient of row spacing
+        {12, amount},  // spacing 25-29 against 35-38 px
+        {36, "option 7 differs from the answer by size alone, 74 px against 58"},
+        {42, smallFill},  // grey against outline on 10-15 px crosses
+        {46, smallFill},  //
+        {47, smallFill},  //
+        {54, crossing},   // a diagonal pair read as a Z, a line read into a cell
+        {59, crossing},   //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_TRUE(About(out, c.task).contains(QLatin1String(c.problem)))
+            << About(out, c.task).toStdString();
+    }
+    // Patches of another kind (stripes turned, a boundary's halves swapped) are no amounts, and
+    // fills on large objects stay.
+    for (const int task : {1, 6, 9, 41, 43}) {
+        SCOPED_TRACE(task);
+        EXPECT_FALSE(About(out, task).contains(QLatin1String(amount)));
+        EXPECT_FALSE(About(out, task).contains(QLatin1String("fills told apart")));
+    }
+}
+
+// The bank its fourth blind round read (data/third-edition-round-4/items.json): a wrong patch of
+// the answer's own pattern, changed only in line weight, spacing, scale or place, was told apart
+// by measuring; every texture item had one.
+TEST(ItemBank, TheThirdEditionFourthRoundsSameKindPatchesNowFailTheirGate) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_4_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const char* const sameKind = "is the answer's own pattern, not turned, mirrored or of another";
+    // 3 and 7: line weight; 5: a coarser copy of the hatch; 8, 12: spacing and rows of a
+    // gradient; 10: a coarser boundary within a pixel of the answer.
+    for (const int task : {3, 5, 7, 8, 10, 12}) {
+        SCOPED_TRACE(task);
+        EXPECT_TRUE(About(out, task).contains(QLatin1String(sameKind)))
+            << About(out, task).toStdString();
+    }
+}
+
+TEST(ItemBank, TheThirdEditionSixthRoundsEqualCountTotalsNowFailTheirGate) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_6_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    // 55: both complete columns hold 12 (2+4+6, 4+2+6), so 7 for the last by the totals against
+    // the sum's 5, which a reader chose; 48: both hold 6, a difference down the columns.
+    EXPECT_TRUE(About(out, 55).contains(QLatin1String("both complete columns hold 12")))
+        << About(out, 55).toStdString();
+    EXPECT_TRUE(About(out, 48).contains(QLatin1String("both complete columns hold 6")))
+        << About(out, 48).toStdString();
+    EXPECT_FALSE(About(out, 47).contains(QLatin1String("count totals")));
+}
+
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -16,9 +16,9 @@ namespace {
 // is the hardest to read.
 double TextureLoad(const std::string& layout) {
     static const std::map<std::string, double> load = {
-        {"hstripes", 1.0}, {"dots", 1.0},     {"lattice", 1.1}, {"grid", 1.4},
-        {"dstripes", 1.6}, {"boundary", 1.9}, {"bricks", 2.0},  {"dotsize", 2.2},
-        {"mirror", 2.3},   {"twograd", 2.5},  {"hthick", 2.6},  {"vspacing", 2.7},
+        {"hstripes", 1.0}, {"dots", 1.3},     {"lattice", 1.0}, {"grid", 1.1},
+        {"dstripes", 1.6}, {"boundary", 1.9}, {"bricks", 1.7},  {"dotsize", 2.0},
+        {"mirror", 2.3},   {"twograd", 2.5},  {"hthick", 2.0},  {"vspacing", 2.0},
     };
     const auto it = load.find(layout);
     return it == load.end() ? 2.0 : it->second;
@@ -124,6 +124,7 @@ Difficulty PredictDifficulty(const Item& item) {
         for (const Rule& r : item.rules)
             alongRow += r.kind == "change" && r.dir == "row" ? 1 : 0;
         d.rules += alongRow >= 2 ? 0.8 : 0.0;
+        d.rules += alongRow >= 3 ? 0.8 : 0.0;
     }
     d.rules += nested ? 0.5 : 0.0;
     d.rules += several ? 0.3 : 0.0;

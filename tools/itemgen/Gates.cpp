@@ -67,6 +67,46 @@ double PartClearance(const Item& item, const Attrs& attrs) {
     return best;
 }
 
+double CountedGap(const Item& item, const Attrs& attrs) {
+    // Objects counted on the cell's 3 x 3 grid (at most four sit inside an outline, apart).
+    if (item.layout != "group" || !attrs.count("count") || attrs.at("count") < 2)
+        return 99;
+    const auto parts = CellParts(item, attrs);
+    const int s = CellSide(item);
+    std::vector<int> label(static_cast<std::size_t>(s * s), -1);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].kind != "object")
+            continue;
+        for (int y = 0; y < s; ++y) {
+            for (int x = 0; x < s; ++x) {
+                if (Inked(item, parts[i].pixels.At(x, y)))
+                    label[static_cast<std::size_t>(y * s + x)] = static_cast<int>(i);
+            }
+        }
+    }
+    constexpr int kReach = 9;
+    double best = 99;
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < s; ++x) {
+            const int l = label[static_cast<std::size_t>(y * s + x)];
+            if (l < 0)
+                continue;
+            for (int dy = -kReach; dy <= kReach; ++dy) {
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const int xx = x + dx;
+                    const int yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= s || yy >= s)
+                        continue;
+                    const int m = label[static_cast<std::size_t>(yy * s + xx)];
+                    if (m >= 0 && m != l)
+                        best = std::min(best, std::sqrt(dx * dx + dy * dy) - 1.0);
+                }
+            }
+        }
+    }
+    return best;
+}
+
 int SmallestHatchedIn(const Item& item, const Attrs& attrs) {
     if (item.grey)
         return 99;
@@ -337,13 +377,12 @@ Figures Measure(const Item& item) {
     if (item.series == Series::Texture) {
         f.besideOutline = BesideOutline(item);
     } else {
-        for (const Attrs& a : item.cells) {
-            f.clearance = std::min(f.clearance, PartClearance(item, a));
-            f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
-        }
-        for (const Attrs& a : item.options) {
-            f.clearance = std::min(f.clearance, PartClearance(item, a));
-            f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
+        for (const auto* list : {&item.cells, &item.options}) {
+            for (const Attrs& a : *list) {
+                f.clearance = std::min(f.clearance, PartClearance(item, a));
+                f.smallestHatched = std::min(f.smallestHatched, SmallestHatchedIn(item, a));
+                f.countedGap = std::min(f.countedGap, CountedGap(item, a));
+            }
         }
     }
     f.difference = Differences(item);
@@ -356,6 +395,11 @@ std::vector<std::string> FigureProblems(const Item& item, const Figures& f) {
     if (f.clearance < kMinClearance - 1e-9) {
         std::snprintf(line, sizeof line, "parts only %.1f px apart (at least %.0f)", f.clearance,
                       kMinClearance);
+        problems.push_back(line);
+    }
+    if (f.countedGap < kMinCountedGap - 1e-9) {
+        std::snprintf(line, sizeof line, "counted objects only %.1f px apart (at least %.0f)",
+                      f.countedGap, kMinCountedGap);
         problems.push_back(line);
     }
     if (f.smallestHatched < kMinHatched) {
@@ -861,6 +905,254 @@ std::vector<std::string> TextureReadingProblems(const Item& item) {
     if (const int corners = LinesOnHoleCorners(item); corners > 0)
         problems.push_back("a pattern line runs onto " + std::to_string(corners) +
                            (corners == 1 ? " corner" : " corners") + " of the hole");
+    return problems;
+}
+
+}  // namespace itemgen
+
+namespace itemgen {
+
+namespace {
+
+// The mean lengths of the runs of ink and of white that lie wholly inside the hole, across
+// (rows) and down (columns); runs cut by the hole's outline say nothing of the pattern's amounts.
+struct Runs {
+    double ink[2] = {0, 0};
+    double white[2] = {0, 0};
+};
+
+Runs PatchRuns(const Item& item, const Attrs& option) {
+    Runs out;
+    for (int axis = 0; axis < 2; ++axis) {
+        const int lines = axis == 0 ? kHoleH : kHoleW;
+        const int along = axis == 0 ? kHoleW : kHoleH;
+        double sum[2] = {0, 0};
+        int count[2] = {0, 0};
+        for (int l = 0; l < lines; ++l) {
+            int start = -1;
+            bool colour = false, bounded = false;
+            for (int k = 0; k <= along; ++k) {
+                const int u = axis == 0 ? k : l;
+                const int v = axis == 0 ? l : k;
+                const bool inside = k < along && InsideTag(item, u, v);
+                const bool black = inside && PatchBlack(item, option, u, v);
+                if (start >= 0 && (!inside || black != colour)) {
+                    // A run closed by the other colour, begun after the other colour.
+                    if (inside && bounded) {
+                        sum[colour ? 1 : 0] += k - start;
+                        ++count[colour ? 1 : 0];
+                    }
+                    bounded = inside;
+                    start = inside ? k : -1;
+                    colour = black;
+                } else if (start < 0 && inside) {
+                    start = k;
+                    colour = black;
+                    bounded = false;
+                }
+            }
+        }
+        out.white[axis] = count[0] ? sum[0] / count[0] : 0;
+        out.ink[axis] = count[1] ? sum[1] / count[1] : 0;
+    }
+    return out;
+}
+
+double Change(double a, double b) {
+    if (a <= 0 && b <= 0)
+        return 0;
+    if (a <= 0 || b <= 0)
+        return 99;
+    return std::abs(a - b) / std::min(a, b);
+}
+
+}  // namespace
+
+double AmountStep(const Item& item, const Attrs& option) {
+    auto get = [](const Attrs& a, const char* name, int fallback) {
+        return a.count(name) ? a.at(name) : fallback;
+    };
+    if (item.series != Series::Texture || get(option, "tf", 0) != 0 ||
+        get(option, "sc", 100) != 100)
+        return -1;
+    const int v = get(option, "var", 0);
+    if (v > 0 && static_cast<std::size_t>(v) < item.cells.size()) {
+        // Turned, mirrored, swapped, a direction left out, another family: another kind, named
+        // at a glance.
+        const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
+        if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
+            return -1;
+        for (const auto& [name, value] : item.cells[static_cast<std::size_t>(v)]) {
+            if (name == "swap" || name == "flip" || name == "nov" || name == "one" ||
+                name == "sides" || name == "nomirror" ||
+                (name == "aligned" && item.layout == "bricks"))
+                return -1;
+        }
+    }
+    const Runs a = PatchRuns(item, item.options.at(static_cast<std::size_t>(item.answer - 1)));
+    const Runs o = PatchRuns(item, option);
+    double most = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        most = std::max(
+            {most, Change(a.ink[axis], o.ink[axis]), Change(a.white[axis], o.white[axis])});
+    }
+    return most;
+}
+
+bool SameKindAsAnswer(const Item& item, const Attrs& option) {
+    auto get = [](const Attrs& a, const char* name, int fallback) {
+        return a.count(name) ? a.at(name) : fallback;
+    };
+    if (get(option, "tf", 0) != 0)
+        return false;  // turned or mirrored: the gradient runs the other way
+    const int v = get(option, "var", 0);
+    if (v <= 0 || static_cast<std::size_t>(v) >= item.cells.size())
+        return true;
+    const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
+    if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
+        return false;
+    for (const auto& [name, value] : variant) {
+        if (name == "swap" || name == "flip" || name == "nov" || name == "one" ||
+            name == "sides" || name == "nomirror" ||
+            (name == "aligned" && item.layout == "bricks"))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> AmountProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.series != Series::Texture)
+        return problems;
+    for (std::size_t i = 0; i < item.options.size(); ++i) {
+        if (static_cast<int>(i) + 1 == item.answer)
+            continue;
+        // Line weight, spacing, dot size, row count or a place of the answer's own pattern were
+        // told apart only by measuring, however large the step.
+        if (SameKindAsAnswer(item, item.options[i])) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "patch %zu is the answer's own pattern, not turned, mirrored or of "
+                          "another family",
+                          i + 1);
+            problems.push_back(line);
+        }
+        const double step = AmountStep(item, item.options[i]);
+        if (step >= 0 && step < kMinAmountStep - 1e-9) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "patch %zu differs from the answer by an amount of only %.0f%% (at "
+                          "least %.0f%%)",
+                          i + 1, 100 * step, 100 * kMinAmountStep);
+            problems.push_back(line);
+        }
+    }
+    return problems;
+}
+
+double SmallestFillTold(const Item& item) {
+    if (item.series == Series::Texture)
+        return 999;
+    std::vector<const Attrs*> drawn;
+    for (const Attrs& a : item.cells)
+        drawn.push_back(&a);
+    for (const Attrs& a : item.options)
+        drawn.push_back(&a);
+    int first = -1;
+    bool varies = false;
+    for (const Attrs* a : drawn) {
+        if (!a->count("fill"))
+            continue;
+        if (first < 0)
+            first = a->at("fill");
+        varies = varies || a->at("fill") != first;
+    }
+    if (!varies)
+        return 999;
+    const double k = item.grey ? 1.0 : 793.0 / 788.0;
+    double smallest = 999;
+    for (const Attrs* a : drawn) {
+        for (const Part& p : CellParts(item, *a)) {
+            if (p.kind != "object")
+                continue;
+            int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+            const Raster& r = p.pixels;
+            for (int y = 0; y < r.Height(); ++y) {
+                for (int x = 0; x < r.Width(); ++x) {
+                    if (Inked(item, r.At(x, y))) {
+                        x0 = std::min(x0, x);
+                        x1 = std::max(x1, x);
+                        y0 = std::min(y0, y);
+                        y1 = std::max(y1, y);
+                    }
+                }
+            }
+            if (x1 >= 0)
+                smallest = std::min(smallest, std::max(x1 - x0 + 1, y1 - y0 + 1) * k);
+        }
+    }
+    return smallest;
+}
+
+std::vector<std::string> SmallFillProblems(const Item& item) {
+    std::vector<std::string> problems;
+    const double smallest = SmallestFillTold(item);
+    if (smallest < kMinFilledPart) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "fills told apart on parts only %.0f px across (at least %.0f)", smallest,
+                      kMinFilledPart);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> CrowdedStrokeProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.grid != 3)
+        return problems;
+    int most = 0;
+    for (const Attrs* a : Drawn(item)) {
+        if (a->count("lmask"))
+            most = std::max(most, std::popcount(static_cast<unsigned>(a->at("lmask") & 0xF0)));
+    }
+    if (most > kMaxCrossingCentreLines) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "crossing strokes: %d lines cross at a figure's centre (at most %d)", most,
+                      kMaxCrossingCentreLines);
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> CountTotalProblems(const Item& item) {
+    std::vector<std::string> problems;
+    if (item.grid != 3 || item.cells.size() != 8 || item.answer < 1)
+        return problems;
+    const Attrs& answer = item.options[static_cast<std::size_t>(item.answer - 1)];
+    for (const Rule& rule : item.rules) {
+        if (rule.attr != "count" || (rule.kind != "add" && rule.kind != "sub"))
+            continue;
+        // The cells of line 0, 1 and 2 in the rule's direction; the last cell of line 2 is the
+        // answer's.
+        auto at = [&](int line, int i) {
+            const int index = rule.dir == "col" ? i * 3 + line : line * 3 + i;
+            return index == 8 ? answer.at("count")
+                              : item.cells[static_cast<std::size_t>(index)].at("count");
+        };
+        auto total = [&](int line) { return at(line, 0) + at(line, 1) + at(line, 2); };
+        if (total(0) != total(1))
+            continue;
+        const int other = total(0) - at(2, 0) - at(2, 1);
+        if (other == answer.at("count"))
+            continue;
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "count totals: both complete %ss hold %d, which makes the last %d, not %d",
+                      rule.dir == "col" ? "column" : "row", total(0), other, answer.at("count"));
+        problems.push_back(line);
+    }
     return problems;
 }
 

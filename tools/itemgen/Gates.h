@@ -14,6 +14,8 @@ struct Figures {
     double clearance = 99;
     // Smallest hatched object, in pixels across (99 when nothing is hatched).
     int smallestHatched = 99;
+    // Fewest white pixels between two counted objects of one cell or option (99 when none).
+    double countedGap = 99;
     // Each option's difference from the answer as seen at the window's size: the share of the
     // option's area by which the blurred pictures differ (0 for the answer itself).
     std::vector<double> difference;
@@ -24,6 +26,9 @@ struct Figures {
 
 // The clearance every part keeps from its cell border and from every other part, in pixels.
 inline constexpr double kMinClearance = 4.0;
+// Counted objects keep this much white between them: a count of 7 against 6 with crosses 4 px
+// apart was read as crowded shapes nearly touching.
+inline constexpr double kMinCountedGap = 6.0;
 // Hatching needs room to read as hatching.
 inline constexpr int kMinHatched = 24;
 // A wrong option must differ from the answer at display size (5 x 5 blur of the picture
@@ -69,8 +74,9 @@ Readability MeasureReadability(const Item& item);
 std::vector<std::string> ReadabilityProblems(const Item& item);
 
 // A wrong option that differs from the answer by size alone is refused unless a rule of the item
-// governs size and the step is at least kMinSizeStep and kMinSizePixels at display size.
-inline constexpr double kMinSizeStep = 0.25;
+// governs size and the step is at least kMinSizeStep and kMinSizePixels at display size (a
+// hexagon of 58 against one of 74 px, 28 % apart, was told apart only by measuring).
+inline constexpr double kMinSizeStep = 0.5;
 inline constexpr double kMinSizePixels = 10.0;
 // Also refused: a size-only wrong option at a size none of the visible cells shows (one step
 // beyond the grid, which blind readers took for the answer, sure), and, one object per cell, a
@@ -122,5 +128,33 @@ struct PhaseShift {
 };
 std::vector<PhaseShift> PhaseOnlyPatches(const Item& item);
 std::vector<std::string> PhaseProblems(const Item& item);
+
+// Texture items: a wrong patch of the answer's own kind (another place of a gradient, or a
+// variant that changes an amount: dot size, thickness, spacing, the rows' offset) must change one
+// of its amounts - the mean run of ink or of white across or down the hole - by at least
+// kMinAmountStep. Thickness 4-6 against 8-10 px, spacing 25-29 against 35-38 px, or aligned
+// against offset rows of dots 1-2 px apart in size were told apart only by measuring.
+inline constexpr double kMinAmountStep = 0.5;
+// The largest relative change of the patch's amounts against the answer's (99 where a kind of
+// run appears in one and not the other); -1 for a patch the gate does not weigh.
+double AmountStep(const Item& item, const Attrs& option);
+std::vector<std::string> AmountProblems(const Item& item);
+
+// Grid items: where the options or cells differ in fill, every filled or outlined object is at
+// least kMinFilledPart across at display size: grey against outline on 10 px crosses read alike.
+inline constexpr double kMinFilledPart = 16.0;
+double SmallestFillTold(const Item& item);
+std::vector<std::string> SmallFillProblems(const Item& item);
+
+// 3 x 3 line figures: no two lines cross inside a figure (at most kMaxCrossingCentreLines of its
+// lines through the centre, where the middle lines and the diagonals all cross). Figures with two
+// or three crossing strokes were misread at the window's size (a diagonal taken for a Z).
+inline constexpr int kMaxCrossingCentreLines = 1;
+std::vector<std::string> CrowdedStrokeProblems(const Item& item);
+
+// Count sums and differences: the two complete lines must not hold the same total, or "the same
+// total in every line" is a second rule, as plain as the sum, that gives another count (a reader
+// took it: 2+4+6 and 4+2+6 in the columns, and 7 for the last instead of the sum's 5).
+std::vector<std::string> CountTotalProblems(const Item& item);
 
 }  // namespace itemgen

@@ -70,9 +70,11 @@ std::vector<int> Pick(Rng& rng, std::vector<int> pool, int n) {
 }
 
 // A line figure a reader lists at a glance: few lines, at most two through its centre.
+// In a 3 x 3 matrix no two of a figure's lines cross: strokes crossing at the centre were misread.
 bool Legible(const std::string& attr, int m) {
+    const int centre = g_design && g_design->grid == 3 ? kMaxCrossingCentreLines : kMaxCentreLines;
     return attr != "lmask" || (std::popcount(static_cast<unsigned>(m)) <= kMaxLines &&
-                               std::popcount(static_cast<unsigned>(m & 0xF0)) <= kMaxCentreLines);
+                               std::popcount(static_cast<unsigned>(m & 0xF0)) <= centre);
 }
 
 bool Allowed(const std::string& attr, int v) {
@@ -239,6 +241,28 @@ Values Grid2(const Rule& rule, Rng& rng) {
         } else {
             v = {base, base & ~x, base & ~y, base & ~x & ~y};
         }
+    } else if (rule.kind == "xor") {
+        // Each change takes one line of the figure away and adds another: the reader must find
+        // which, where an addition or a removal alone is seen at a glance.
+        int base = 0, x = 0, y = 0;
+        auto oneOf = [&](int mask) {
+            std::vector<int> bits;
+            for (int i = 0; i < 8; ++i) {
+                if (mask & (1 << i))
+                    bits.push_back(i);
+            }
+            return bits.empty() ? 0
+                                : 1 << bits[static_cast<std::size_t>(
+                                      rng.Below(static_cast<int>(bits.size())))];
+        };
+        do {
+            base = RandomMask(rng, 8, 2, 3);
+            x = oneOf(base) | oneOf(0xFF & ~base);
+            y = oneOf(base & ~x) | oneOf(0xFF & ~base & ~x);
+        } while (std::popcount(static_cast<unsigned>(x)) != 2 ||
+                 std::popcount(static_cast<unsigned>(y)) != 2 || !Legible(a, base) ||
+                 !Legible(a, base ^ x) || !Legible(a, base ^ y) || !Legible(a, base ^ x ^ y));
+        v = {base, base ^ x, base ^ y, base ^ x ^ y};
     } else {
         throw std::runtime_error("no 2 x 2 generator for " + rule.kind);
     }
@@ -284,7 +308,7 @@ std::vector<int> WrongValues(const std::string& attr, const Rule* rule, const Va
             }
         } else if (kind == "constant") {
             c = {b, a, up, left};
-        } else if (kind == "add" || kind == "sub") {
+        } else if (kind == "add" || kind == "sub" || kind == "xor") {
             c = {b, cc, b ^ cc, b & cc, b | cc, a};
         }
     }
@@ -299,9 +323,11 @@ std::vector<int> WrongValues(const std::string& attr, const Rule* rule, const Va
     // A size one step beyond those the cells show was taken for the answer by every reader:
     // a wrong size is one of the sizes shown.
     const bool shownOnly = attr == "size" && rule && rule->kind != "irrelevant";
+    // And one at least two steps (1.69 times) away: one step was told apart only by measuring.
     auto usable = [&](int v) {
         return v != correct && Allowed(attr, v) &&
-               (!shownOnly || std::find(g.begin(), g.end() - 1, v) != g.end() - 1);
+               (!shownOnly || (std::find(g.begin(), g.end() - 1, v) != g.end() - 1 &&
+                               std::abs(v - correct) >= 2));
     };
     std::vector<int> out;
     for (int v : c) {
@@ -557,8 +583,11 @@ Attrs TextureOption(const Attrs& a, const Attrs& b) {
 // it: each such patch is moved to the nearest phase at which no line runs beside its outline.
 // The answer and the patches that differ by their place alone must pass as they are.
 bool KeepClearOfOutline(Item& item, int period) {
-    if (BesideHole(item) > kMaxBesideOutline)
+    if (BesideHole(item) > kMaxBesideOutline) {
+        if (std::getenv("ITEMGEN_DEBUG"))
+            std::fprintf(stderr, "%s: a line beside the hole\n", item.layout.c_str());
         return false;
+    }
     std::vector<std::pair<int, int>> shifts;
     for (int dy = -period / 2; dy <= period / 2; ++dy) {
         for (int dx = -period / 2; dx <= period / 2; ++dx)
@@ -625,8 +654,11 @@ bool TryTextureItem(const Design& design, Rng& rng, int key, Item& item, bool pi
         item.rules = design.rules;
         item.cells = {p};
         item.cells.insert(item.cells.end(), design.variants.begin(), design.variants.end());
-        if (pixels && (LinesOnHoleCorners(item) > 0 || DotsCutByHoleEdges(item) > 0))
+        if (pixels && (LinesOnHoleCorners(item) > 0 || DotsCutByHoleEdges(item) > 0)) {
+            if (std::getenv("ITEMGEN_DEBUG"))
+                std::fprintf(stderr, "%s: a line on a corner or dots cut\n", k.c_str());
             continue;
+        }
         std::vector<Attrs> options;
         for (const Attrs& a : design.levelsA) {
             for (const Attrs& b : design.levelsB)
@@ -717,6 +749,16 @@ Design Grid(Series series, const char* layout, std::vector<Rule> rules, Attrs fi
     return s;
 }
 
+Design TriangleOrArrow(Design d) {
+    d.pools["shape"] = {1, 7};
+    return d;
+}
+
+Design ArrowOrFlag(Design d) {
+    d.pools["shape"] = {7, 8};
+    return d;
+}
+
 }  // namespace
 
 std::vector<Design> BankDesigns() {
@@ -729,104 +771,87 @@ std::vector<Design> BankDesigns() {
     // reason seen at a glance; the series rises by the number of things to track.
     const Attrs same;
     auto var = [](int v) { return Attrs{{"var", v}}; };
-    auto combos = [](Attrs a1, Attrs a2, const Attrs& b1) {
-        Attrs a1b = a1, a2b = a2;
-        for (const auto& [k, v] : b1) {
-            a1b[k] = v;
-            a2b[k] = v;
-        }
-        return std::vector<Attrs>{a1, a2, b1, a1b, a2b};
-    };
-    enum Fam { kHStripes = 0, kDStripes = 1, kDots = 2, kGrid = 4 };
+    enum Fam { kHStripes = 0, kDStripes = 1, kDots = 2, kGrid = 4, kLattice = 6 };
+    // Five wrong patches, each another family, turned, mirrored or with a direction left out:
+    // one that differs by line weight, spacing, dot size, rows or a place of the answer's own
+    // pattern was told apart only by measuring. (Variants 4 and 5 are A1+B and A2+B, so that
+    // places and variants stay balanced; here they are patterns of their own.)
+    const std::vector<Attrs> fiveLevelsA = {same, var(1), var(2)};
+    const std::vector<Attrs> fiveLevelsB = {same, var(3)};
+    const Attrs hs = {{"fam", kHStripes}, {"period", 21}, {"thick", 6}};
+    const Attrs vs = {{"fam", kHStripes}, {"period", 21}, {"thick", 6}, {"swap", 1}};
+    const Attrs ds = {{"fam", kDStripes}, {"period", 48}, {"thick", 14}};
+    const Attrs dsFlip = {{"fam", kDStripes}, {"period", 48}, {"thick", 14}, {"flip", 1}};
+    const Attrs grid = {{"fam", kGrid}, {"period", 22}, {"py", 22}, {"thick", 3}};
+    const Attrs dots = {{"fam", kDots}, {"period", 18}, {"radius", 5}};
+    const Attrs lattice = {{"fam", kLattice}, {"period", 22}, {"p2", 22}, {"thick", 3}};
     std::vector<Design> textures = {
-        // One direction: another orientation or family, or twice as coarse.
+        // One direction: another orientation or family.
         Texture("hstripes", {{"period", 21}, {"thick", 6}}, {{"dirs", 1}},
-                {{{"swap", 1}}, {{"fam", kDStripes}, {"period", 18}, {"thick", 6}}},
-                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
-        Texture("dstripes", {{"period", 18}, {"thick", 6}}, {{"dirs", 1}, {"diag", 1}},
-                {{{"flip", 1}}, {{"fam", kHStripes}, {"period", 21}, {"thick", 6}}},
-                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
+                {{{"swap", 1}}, ds, dsFlip, grid, dots}, fiveLevelsA, fiveLevelsB),
+        // Diagonal stripes at 45 degrees, 4 px across: a shallow 2.7 px hatch against its mirror
+        // was barely seen.
+        Texture("dstripes", {{"period", 48}, {"thick", 14}}, {{"dirs", 1}, {"diag", 1}},
+                {{{"flip", 1}}, hs, vs, grid, dots}, fiveLevelsA, fiveLevelsB),
         Texture("dots", {{"period", 18}, {"radius", 5}}, {{"dirs", 1}, {"offsetrows", 1}},
-                {{{"radius", 7}}, {{"fam", kGrid}, {"period", 18}, {"py", 18}, {"thick", 3}}},
-                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
-        // Two directions: each wrong patch gets at least one direction wrong.
+                {ds, grid, hs, dsFlip, vs}, fiveLevelsA, fiveLevelsB),
+        // Two directions: a direction left out, or another family (thicker lines were told
+        // apart by weight alone).
         Texture("grid", {{"period", 16}, {"py", 21}, {"thick", 3}}, {{"dirs", 2}},
-                combos({{"nov", 1}}, {{"tx", 6}}, {{"ty", 7}}), {same, var(1), var(2)},
-                {same, var(3)}),
+                {{{"nov", 1}}, {{"nov", 1}, {"swap", 1}}, ds, dsFlip, dots}, fiveLevelsA,
+                fiveLevelsB),
         // Not mirrored: its mirror image differs only in which diagonal is denser, which readers
         // could tell only by counting crossings.
         Texture("lattice", {{"period", 24}, {"p2", 14}, {"thick", 3}}, {{"dirs", 2}, {"diag", 1}},
-                {{{"one", 1}}, {{"fam", kGrid}, {"period", 20}, {"py", 20}}},
-                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
+                {{{"one", 1}}, grid, hs, vs, dots}, fiveLevelsA, fiveLevelsB),
         Texture("bricks", {{"period", 14}, {"thick", 3}}, {{"dirs", 2}, {"offsetrows", 1}},
-                combos({{"aligned", 1}}, {{"swap", 1}}, {{"blen", 4}}), {same, var(1), var(2)},
-                {same, var(3)}),
-        // One gradient: a patch from a part of it at least a quarter denser or sparser.
+                {{{"aligned", 1}}, {{"swap", 1}}, hs, ds, dots}, fiveLevelsA, fiveLevelsB),
+        // One gradient: the pattern turned a quarter (the gradient running across), or another
+        // family (never stripes that turn into the answer's direction), turned too: places and scales of the gradient were told apart only by
+        // measuring.
         Texture("vspacing", {{"period", 9}, {"grow", 2}, {"thick", 4}},
-                {{"dirs", 1}, {"gradients", 1}}, {}, {same, {{"dx", -150}}, {{"dx", 150}}},
+                {{"dirs", 1}, {"gradients", 1}}, {ds, {{"fam", kGrid}, {"period", 16}, {"py", 26}, {"thick", 3}}}, {same, var(1), var(2)},
                 {same, {{"tf", 4}}}),
-        Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}}, {},
-                {same, {{"dy", -112}}, {{"dy", 112}}}, {same, {{"tf", 4}}}),
-        // Dot size alone against a larger place of the gradient was told apart by comparing
-        // sizes across the picture: the third patch sets even dots in offset rows instead. (The
-        // smaller place names its aligned rows as a variant, which they already are, so that
-        // places and variants both stay balanced over the patches.)
-        Texture(
-            "dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
-            {{"dirs", 2}, {"gradients", 1}}, {{{"aligned", 1}}, {{"fam", kDots}, {"radius", 5}}},
-            {same, {{"dx", -200}, {"var", 1}}, {{"dx", 200}, {"var", 2}}}, {same, {{"sc", 200}}}),
-        // Two gradients, a boundary, a symmetry; one patch at most differs in phase alone.
+        Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}},
+                {ds, grid}, {same, var(1), var(2)}, {same, {{"tf", 4}}}),
+        Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
+                {{"dirs", 2}, {"gradients", 1}}, {grid, ds, hs, vs, lattice}, fiveLevelsA,
+                fiveLevelsB),
+        // Two gradients: turned, the rows spread across instead of down.
         Texture("twograd", {{"period", 24}, {"grow", 4}, {"radius", 3}, {"radius2", 10}},
-                {{"dirs", 2}, {"gradients", 2}}, {}, {same, {{"dx", -240}}, {{"dy", -100}}},
+                {{"dirs", 2}, {"gradients", 2}}, {grid, ds}, {same, var(1), var(2)},
                 {same, {{"tf", 4}}}),
         // Horizontal against vertical stripes (the slant of fine hatching could not be read),
-        // meeting on a level line through the hole: slanted, they nested corners that only
-        // their direction told apart. The wrong patches swap the halves or show no boundary.
-        // (30 px apart: the hole's right edge and both ends of its left chamfer must all fall
-        // between vertical stripes.)
+        // meeting on a level line through the hole: the wrong patches swap the halves, show one
+        // direction only, or both everywhere (a coarser copy sat within a pixel of the answer).
         Texture("boundary", {{"period", 30}, {"thick", 6}, {"slope", 0}, {"hv", 1}},
                 {{"dirs", 2}, {"boundary", 1}},
-                {{{"sides", 1}}, {{"fam", kHStripes}, {"period", 30}, {"thick", 6}}},
-                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
+                {{{"sides", 1}},
+                 {{"fam", kHStripes}, {"period", 30}, {"thick", 6}},
+                 {{"fam", kHStripes}, {"period", 30}, {"thick", 6}, {"swap", 1}},
+                 ds,
+                 {{"fam", kGrid}, {"period", 30}, {"py", 30}, {"thick", 6}}},
+                fiveLevelsA, fiveLevelsB),
         Texture("mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
                 {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}},
-                {{{"nomirror", 1}}, {{"fam", kHStripes}, {"period", 18}, {"thick", 5}}},
-                {same, var(1), var(2)}, {same, {{"sc", 200}}}),
+                {{{"nomirror", 1}},
+                 {{"fam", kHStripes}, {"period", 18}, {"thick", 5}},
+                 grid,
+                 dots,
+                 vs},
+                fiveLevelsA, fiveLevelsB),
     };
     // The analogies make two changes at once along the row (one change along the row and one
     // down the column was solved at a glance) and one down the column; their options make both
-    // changes, only one of them, or one the other way. Figure addition and subtraction of lines
-    // are among them; the shaded one closes the series.
+    // changes, only one of them, or one the other way. Shapes, fills and counts come first (seen
+    // at a glance), then figure addition and subtraction of lines, mirrors and turns; a figure
+    // whose lines come and go at once (XOR) and three changes at once along the row, which the
+    // reader must find rather than see, close the series with the shaded one.
     std::vector<Design> analogies = {
         Grid(A, "object",
              {R("shape", "change", "row"), R("fill", "change", "row", 3),
               R("size", "change", "col", -2)},
              {}),
-        Grid(A, "object",
-             {R("shape", "change", "row"), R("size", "change", "row", -2),
-              R("fill", "change", "col", 3)},
-             {}),
-        Grid(A, "group",
-             {R("count", "change", "row", 2), R("fill", "change", "row", 3),
-              R("shape", "change", "col")},
-             {{"size", 4}}),
-        Grid(A, "group",
-             {R("count", "change", "row", 2), R("shape", "change", "row"),
-              R("fill", "change", "col", 3)},
-             {{"size", 4}}),
-        Grid(A, "object",
-             {R("fill", "change", "row", 2), R("size", "change", "row", -2),
-              R("shape", "change", "col")},
-             {}),
-        // (The figure grows down the column: a mirrored small flag differs too little.)
-        Grid(A, "object",
-             {R("fill", "change", "row", 3), R("mirror", "change", "row"),
-              R("size", "change", "col", 2)},
-             {{"shape", 8}}),
-        Grid(A, "object",
-             {R("angle", "change", "row", 2), R("fill", "change", "row", 3),
-              R("size", "change", "col", -2)},
-             {{"shape", 8}}),
         Grid(A, "object",
              {R("angle", "change", "row", 2), R("size", "change", "row", -2),
               R("fill", "change", "col", 3)},
@@ -837,6 +862,33 @@ std::vector<Design> BankDesigns() {
              {{"size", 4}}),
         Grid(A, "lines", {R("lmask", "add", "row")}, {}),
         Grid(A, "lines", {R("lmask", "sub", "row")}, {}),
+        // (The figure grows down the column: a mirrored small flag differs too little.)
+        Grid(A, "object",
+             {R("fill", "change", "row", 3), R("mirror", "change", "row"),
+              R("size", "change", "col", 2)},
+             {{"shape", 8}}),
+        Grid(A, "object",
+             {R("angle", "change", "row", 2), R("fill", "change", "row", 3),
+              R("size", "change", "col", -2)},
+             {{"shape", 8}}),
+        Grid(A, "lines", {R("lmask", "xor", "row")}, {}),
+        Grid(A, "lines", {R("lmask", "xor", "col")}, {}),
+        // Three changes at once along the row and an arrow for a flag down the column: the
+        // options get the turn or the fill wrong, the size and the shape right. (A mirror down
+        // the column does not commute with the turn: the mirrored upper right cell was a second
+        // answer.)
+        ArrowOrFlag(Grid(A, "object",
+                         {R("angle", "change", "row", 2), R("fill", "change", "row", 3),
+                          R("size", "change", "row", -2), R("shape", "change", "col")},
+                         {})),
+        // Three changes at once again: a triangle turning into an arrow, a fill and a growth
+        // along the row, a quarter turn down the column; both shapes large and pointing, so the
+        // turn shows on each (a small flag read as a tick, and "flag becomes arrow" looked
+        // arbitrary).
+        TriangleOrArrow(Grid(A, "object",
+                             {R("fill", "change", "row", 3), R("shape", "change", "row"),
+                              R("size", "change", "row", 2), R("angle", "change", "col", 2)},
+                             {})),
         // Shaded: a light grey turning dark and a quarter turn along the row, a size down the
         // column.
         Grid(A, "object",
@@ -856,34 +908,41 @@ std::vector<Design> BankDesigns() {
              {R("size", "progression", "row", 1), R("fill", "distribution3"),
               R("shape", "distribution3")},
              {}),
+        // Moving objects were felt harder than any other one-object rule: one moving backwards
+        // along its row with two distributions, and one moving down its column with a
+        // distribution of shapes, in place of a size and a fill progression seen at a glance.
         Grid(M, "object",
-             {R("size", "progression", "row", -1), R("shape", "constant", "row", 1),
+             {R("pos", "progression", "row", -1), R("shape", "distribution3"),
               R("fill", "distribution3")},
-             {}),
-        Grid(M, "object",
-             {R("shape", "distribution3"), R("size", "progression", "row", 1),
-              R("fill", "constant", "row", 1)},
-             {}),
+             {{"size", 4}}),
+        // A fill progression down the columns with a distribution of shapes: a size
+        // progression with a constant fill was seen at a glance. (Large and of one size, the
+        // object may be hatched, so the fill has four steps.)
+        Grid(M, "object", {R("shape", "distribution3"), R("fill", "progression", "col", 1)},
+             {{"size", 4}}),
         Grid(M, "object",
              {R("fill", "distribution3"), R("size", "progression", "row", -1),
               R("shape", "distribution3")},
              {}),
-        Grid(M, "group",
-             {R("count", "progression", "row", 1), R("shape", "distribution3"),
-              R("fill", "distribution3")},
-             {{"size", 4}}),
-        Grid(M, "object", {R("shape", "distribution3"), R("fill", "distribution3")}, {{"size", 3}}),
-        Grid(M, "group",
-             {R("count", "progression", "row", 2), R("fill", "distribution3"),
-              R("shape", "distribution3")},
+        // One object moving within its cell: a rule to find, among the one-object items.
+        Grid(M, "object", {R("pos", "progression", "row", 1), R("shape", "distribution3")},
+             {{"fill", 3}, {"size", 4}}),
+        // (Its size varies by a pattern no option depends on: two rules were seen at a glance.)
+        Grid(M, "object",
+             {R("shape", "distribution3"), R("fill", "distribution3"), R("size", "irrelevant")},
+             {}),
+        Grid(M, "object",
+             {R("pos", "progression", "col", 1), R("shape", "distribution3"),
+              R("fill", "distribution3", "col")},
              {{"size", 4}}),
         Grid(M, "object",
              {R("size", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "distribution3")},
              {}),
-        // (A fill progression needs the hatching, which a size rule rules out: two rules.)
-        Grid(M, "object", {R("fill", "progression", "col", 1), R("shape", "distribution3")},
-             {{"size", 3}}),
+        Grid(M, "object",
+             {R("pos", "progression", "col", -1), R("shape", "distribution3"),
+              R("fill", "distribution3")},
+             {{"size", 4}}),
         Grid(M, "group",
              {R("count", "progression", "col", 1), R("shape", "distribution3"),
               R("fill", "distribution3")},
@@ -899,45 +958,48 @@ std::vector<Design> BankDesigns() {
     std::vector<Design> matrices2 = {
         Grid(M, "group", {R("count", "add"), R("shape", "constant", "row", 1)},
              {{"fill", 3}, {"size", 4}}),
-        Grid(M, "object", {R("pos", "progression", "row", 1), R("shape", "distribution3")},
-             {{"fill", 3}, {"size", 4}}),
+        // (Several objects: felt no harder than one, they count among the several-object items.)
+        // Count arithmetic with two distributions: a count progression alone was felt as easy
+        // as one object.
+        Grid(M, "group",
+             {R("count", "sub"), R("shape", "distribution3"), R("fill", "distribution3")},
+             {{"size", 4}}),
         Grid(M, "group", {R("count", "sub"), R("fill", "distribution3")},
              {{"shape", -1}, {"size", 4}}),
         Grid(M, "group",
              {R("count", "add"), R("shape", "distribution3"), R("fill", "constant", "row", 1)},
              {{"size", 4}}),
-        Grid(M, "object",
-             {R("pos", "progression", "col", 1), R("shape", "distribution3"),
-              R("fill", "distribution3", "col")},
+        Grid(M, "group",
+             {R("count", "add"), R("fill", "distribution3"), R("shape", "distribution3")},
              {{"size", 4}}),
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
-              R("fill", "constant", "row", 1)},
-             {{"size", 4}}),
+              R("count", "progression", "row", 1)},
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "nested",
-             {R("oshape", "distribution3"), R("count", "progression", "row", 1),
-              R("shape", "constant", "col", 1)},
+             {R("oshape", "distribution3"), R("count", "sub"), R("shape", "constant", "col", 1)},
              {{"fill", 3}, {"size", 4}}),
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3"),
               R("fill", "progression", "row", 1)},
              {{"size", 4}}),
+        // Counted inner parts are too small to tell their fills apart: they are black.
+        // (An irrelevant size shrank counted inner parts to a few pixels: count arithmetic
+        // instead.)
         Grid(M, "nested",
-             {R("oshape", "constant", "row", 1), R("shape", "distribution3"),
-              R("count", "progression", "row", 1), R("fill", "irrelevant")},
-             {{"size", 4}}),
+             {R("oshape", "distribution3"), R("count", "add"), R("shape", "distribution3", "col")},
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "nested",
-             {R("oshape", "distribution3"), R("count", "add"), R("shape", "distribution3"),
-              R("fill", "irrelevant")},
-             {{"size", 4}}),
+             {R("oshape", "distribution3"), R("count", "add"), R("shape", "distribution3")},
+             {{"fill", 3}, {"size", 4}}),
         Grid(M, "nested",
              {R("oshape", "distribution3"), R("shape", "distribution3", "col"),
               R("fill", "distribution3", "col"), R("size", "irrelevant")},
              {}),
         Grid(M, "nested",
              {R("oshape", "distribution3", "col"), R("shape", "distribution3"),
-              R("fill", "distribution3", "col"), R("count", "progression", "col", 1)},
-             {{"size", 4}}),
+              R("count", "sub", "col")},
+             {{"fill", 3}, {"size", 4}}),
     };
     // The line and dot logic (OR, AND, XOR) closes the test: first a run along the rows, then a
     // run down the columns, opened by a count sum down the columns, so that the direction
@@ -963,22 +1025,26 @@ std::vector<Design> BankDesigns() {
     // is made again in seconds (a design whose gates change simply searches on from there).
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
-        9488,  9611,  9747,  9878,  10006, 10140, 10276, 10400, 10532, 10683, 10800, 10930,
-        11054, 11184, 11326, 11448, 11589, 11712, 11840, 11980, 12105, 12232, 12375, 12493,
-        12629, 13018, 13159, 13289, 13935, 14227, 14396, 14462, 14637, 14770, 14856, 15670,
-        12756, 12886, 13422, 13541, 13675, 13809, 14071, 14984, 15128, 15259, 15377, 15514,
+        9488,  10400,  10532,  10683,  10800,  10140,  10276,  10528,  10659,  10807,  10791,  10930,
+        11054,  11186,  11316,  11451,  11592,  13018,  11841,  13935,  12105,  12232,  12375,  12493,
+        12629,  11717,  13167,  13292,  11983,  14227,  14421,  14462,  14650,  14774,  14856,  15755,
+        12757,  12886,  13422,  13541,  13675,  13814,  14071,  14984,  15128,  15259,  15377,  15514,
     };
     // The readers' mean felt difficulty of each design's item, in the order of the lists above:
-    // the third edition's second blind round (three readers); where a design was mended after
-    // it (8, 9 and 12 of that round lost what had to be measured, the analogies make two
-    // changes at once, four one-object matrices took a third rule, the AND of lines sparser
-    // figures) the figure expected of the mend.
+    // for the several-object items the third edition's fifth blind round (three readers: the
+    // hardest, a count difference down the columns under shapes along the rows, was felt 4.67
+    // in the middle of its series); for the others its fourth round, and where a design was
+    // mended after it
+    // (every texture's wrong patches, the three-change analogy of a triangle and an arrow, the
+    // one-object items with a progression down the columns or a further distribution, the
+    // several-object items with count arithmetic or a further rule) the figure expected of the
+    // mend.
     static constexpr std::array<double, 60> kFelt = {
-        1.0, 1.7, 1.0, 1.3, 1.0, 2.0, 3.0, 2.7, 2.3, 2.5, 2.0, 2.3,  // textures
-        1.8, 1.9, 2.0, 2.0, 2.1, 2.2, 2.3, 2.4, 2.3, 2.0, 1.8, 2.5,  // analogies
-        1.0, 2.3, 2.0, 2.0, 2.3, 2.2, 1.7, 2.4, 2.6, 1.7, 2.3, 2.0,  // one object
-        2.3, 2.3, 3.0, 3.0, 3.0, 2.3, 2.0, 2.7, 2.7, 3.0, 2.7, 2.7,  // several objects, nested
-        3.7, 3.0, 3.3, 3.0, 3.3, 3.0, 3.3, 3.7, 3.3, 3.7, 4.0, 3.7,  // line and dot logic
+        1.0, 1.2, 1.0, 1.2, 1.0, 1.3, 1.6, 1.5, 1.5, 1.9, 1.7, 1.8,        // textures
+        1.0, 1.0, 1.0, 1.33, 1.33, 1.0, 1.67, 2.67, 2.67, 2.67, 2.7, 1.67,  // analogies
+        1.0, 2.0, 2.67, 2.4, 2.0, 2.33, 2.0, 2.33, 2.67, 2.4, 2.0, 2.0,    // one object
+        2.33, 3.33, 3.0, 3.0, 3.33, 2.67, 3.67, 3.0, 3.0, 3.0, 3.0, 4.67,  // several objects
+        2.33, 3.0, 3.0, 3.33, 3.33, 3.0, 3.0, 3.0, 3.0, 4.0, 4.0, 4.0,    // line and dot logic
     };
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})
@@ -1060,8 +1126,9 @@ std::vector<Design> DesignsInTaskOrder() {
         // and where they felt two alike by the items' predicted difficulty (which does not depend
         // on where the answer sits). The shaded analogy ends its series and the shaded matrix
         // opens the next, so that tasks 24 and 25 are the grey ones.
-        // In the last two series the rules that run down the columns follow those along the
-        // rows as one run: a switch of direction that nothing announces caught readers.
+        // In the last series the rules that run down the columns follow those along the rows as
+        // one run: a switch of direction that nothing announces caught readers. (In the one
+        // before, the columns' rules are distributions, a count or a place, read either way.)
         std::vector<std::pair<std::pair<std::pair<int, double>, double>, std::size_t>> order;
         for (std::size_t i = first; i < first + 12; ++i) {
             Design& d = designs[i];
@@ -1082,7 +1149,7 @@ std::vector<Design> DesignsInTaskOrder() {
                 const bool operation =
                     r.kind != "distribution3" && r.kind != "constant" && r.kind != "irrelevant";
                 const bool logic = r.attr == "lmask" || r.attr == "pmask";
-                if (first >= 36 && r.dir == "col" && operation)
+                if (first >= 48 && r.dir == "col" && operation)
                     run = std::max(run, logic ? 2 : 1);
             }
             order.push_back({{{run, felt}, probe.difficulty}, i});

@@ -164,10 +164,14 @@ constexpr std::array<double, 5> kSizeFactor = {0.35, 0.455, 0.59, 0.77, 1.0};
 // from every other part.
 constexpr double kClear = 4.0;
 
+// Counted objects keep more white between them than other parts: 4 px made a row of crosses
+// read as crowded.
+constexpr double kCountGap = 8.0;
+
 // Radius of the largest object (size 4) when `n` objects share a line of pitch `step`: each keeps
-// kClear from its neighbours, its stroke included.
+// kCountGap from its neighbours, its stroke included.
 double PackedRadius(double step) {
-    return ((step - kClear) / 2.0 - 1.0) / kUnitReach;
+    return ((step - kCountGap) / 2.0 - 1.0) / kUnitReach;
 }
 
 // Centres of 1..4 objects inside the inscribed circle of an outline: one in the middle, a pair,
@@ -380,7 +384,7 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
         return FloorMod(y, P) < T;
     }
     if (k == "dstripes") {
-        return FloorMod(x + 2 * y, P) < T;
+        return FloorMod(2 * x + y, P) < T;
     }
     if (k == "dots" || k == "dotsize") {
         const int row = FloorDiv(y, P);
@@ -483,6 +487,10 @@ bool PatternBlack(const std::string& k, const Attrs& p, int x, int y) {
 }
 
 }  // namespace
+
+std::string FamilyName(int fam) {
+    return kFamilies.at(static_cast<std::size_t>(fam));
+}
 
 bool TextureBlack(const Item& item, int x, int y) {
     return VariantBlack(item, 0, x, y);

@@ -32,6 +32,8 @@ Raster RenderCell(const Item& item, int cell);
 
 // Texture items: the pattern's colour (true = black) at pattern coordinates (x, y); defined
 // everywhere, so a patch can be sampled at any offset.
+// The layout name of texture family `fam` (a variant's "fam").
+std::string FamilyName(int fam);
 bool TextureBlack(const Item& item, int x, int y);
 // The same for pattern `variant`: 0 is the item's own pattern (cells[0]); cells[k] for k >= 1
 // holds the parameters a wrong patch's pattern changes (family, orientation, dot size...).

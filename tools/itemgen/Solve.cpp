@@ -438,6 +438,8 @@ Verdict Validate(const Item& item, bool every) {
             v.problems.push_back(p);
         for (const std::string& p : TextureReadingProblems(item))
             v.problems.push_back(p);
+        for (const std::string& p : AmountProblems(item))
+            v.problems.push_back(p);
         if (v.Ok() || every) {
             for (const std::string& p : FigureProblems(item, Measure(item)))
                 v.problems.push_back(p);
@@ -448,6 +450,10 @@ Verdict Validate(const Item& item, bool every) {
     for (const std::string& p : AnalogyProblems(item))
         v.problems.push_back(p);
     for (const std::string& p : CrossedFigureProblems(item))
+        v.problems.push_back(p);
+    for (const std::string& p : CrowdedStrokeProblems(item))
+        v.problems.push_back(p);
+    for (const std::string& p : CountTotalProblems(item))
         v.problems.push_back(p);
     if (!v.Ok() && !every)
         return v;
@@ -477,6 +483,8 @@ Verdict Validate(const Item& item, bool every) {
         for (const std::string& p : LineFigureProblems(item))
             v.problems.push_back(p);
         for (const std::string& p : ShadedProblems(item))
+            v.problems.push_back(p);
+        for (const std::string& p : SmallFillProblems(item))
             v.problems.push_back(p);
     }
     return v;

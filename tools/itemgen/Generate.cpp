@@ -1040,12 +1040,10 @@ std::vector<Design> BankDesigns() {
     // The readers' mean felt difficulty of each design's item, in the order of the lists above:
     // for the several-object items the third edition's fifth blind round (three readers: the
     // hardest, a count difference down the columns under shapes along the rows, was felt 4.67
-    // in the middle of its series); for the others its fourth round, and where a design was
-    // mended after it
-    // (every texture's wrong patches, the three-change analogy of a triangle and an arrow, the
-    // one-object items with a progression down the columns or a further distribution, the
-    // several-object items with count arithmetic or a further rule) the figure expected of the
-    // mend.
+    // in the middle of its series); for the one-object items its seventh round, and the figure
+    // expected where a design was hardened after it; for the others its fourth round, and where
+    // a design was mended after it (every texture's wrong patches, the three-change analogy of a
+    // triangle and an arrow) the figure expected of the mend.
     static constexpr std::array<double, 60> kFelt = {
         1.0, 1.2, 1.0, 1.2, 1.0, 1.3, 1.6, 1.5, 1.5, 1.9, 1.7, 1.8,        // textures
         1.0, 1.0, 1.0, 1.33, 1.33, 1.0, 1.67, 2.67, 2.67, 2.67, 2.7, 1.67,  // analogies

@@ -904,9 +904,11 @@ std::vector<Design> BankDesigns() {
         // A size progression takes two further rules: a wrong size must be one the cells show,
         // and with one other rule every option of a shown size and one other change would copy
         // a cell.
+        // The shapes are distributed down the columns, the size grows along the rows: with all
+        // three along the rows the item was seen at a glance.
         Grid(M, "object",
              {R("size", "progression", "row", 1), R("fill", "distribution3"),
-              R("shape", "distribution3")},
+              R("shape", "distribution3", "col")},
              {}),
         // Moving objects were felt harder than any other one-object rule: one moving backwards
         // along its row with two distributions, and one moving down its column with a
@@ -918,11 +920,16 @@ std::vector<Design> BankDesigns() {
         // A fill progression down the columns with a distribution of shapes: a size
         // progression with a constant fill was seen at a glance. (Large and of one size, the
         // object may be hatched, so the fill has four steps.)
-        Grid(M, "object", {R("shape", "distribution3"), R("fill", "progression", "col", 1)},
-             {{"size", 4}}),
+        // The object moves along its row with shapes and fills distributed: a fill progression
+        // down the columns with a distribution of shapes was seen at a glance.
         Grid(M, "object",
-             {R("fill", "distribution3"), R("size", "progression", "row", -1),
-              R("shape", "distribution3")},
+             {R("pos", "progression", "row", 1), R("shape", "distribution3"),
+              R("fill", "distribution3", "col")},
+             {{"size", 4}}),
+        // The size shrinks down the columns, with the shapes distributed down the columns too.
+        Grid(M, "object",
+             {R("fill", "distribution3"), R("size", "progression", "col", -1),
+              R("shape", "distribution3", "col")},
              {}),
         // One object moving within its cell: a rule to find, among the one-object items.
         Grid(M, "object", {R("pos", "progression", "row", 1), R("shape", "distribution3")},
@@ -1026,23 +1033,21 @@ std::vector<Design> BankDesigns() {
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
         9488,  10400,  10532,  10683,  10800,  10140,  10276,  10528,  10659,  10807,  10791,  10930,
-        11054,  11186,  11316,  11451,  11592,  13018,  11841,  13935,  12105,  12232,  12375,  12493,
+        11054,  11186,  11316,  11459,  11592,  13018,  11841,  13935,  12105,  12232,  12375,  12493,
         12629,  11717,  13167,  13292,  11983,  14227,  14421,  14462,  14650,  14774,  14856,  15755,
         12757,  12886,  13422,  13541,  13675,  13814,  14071,  14984,  15128,  15259,  15377,  15514,
     };
     // The readers' mean felt difficulty of each design's item, in the order of the lists above:
     // for the several-object items the third edition's fifth blind round (three readers: the
     // hardest, a count difference down the columns under shapes along the rows, was felt 4.67
-    // in the middle of its series); for the others its fourth round, and where a design was
-    // mended after it
-    // (every texture's wrong patches, the three-change analogy of a triangle and an arrow, the
-    // one-object items with a progression down the columns or a further distribution, the
-    // several-object items with count arithmetic or a further rule) the figure expected of the
-    // mend.
+    // in the middle of its series); for the one-object items its seventh round, and the figure
+    // expected where a design was hardened after it; for the others its fourth round, and where
+    // a design was mended after it (every texture's wrong patches, the three-change analogy of a
+    // triangle and an arrow) the figure expected of the mend.
     static constexpr std::array<double, 60> kFelt = {
         1.0, 1.2, 1.0, 1.2, 1.0, 1.3, 1.6, 1.5, 1.5, 1.9, 1.7, 1.8,        // textures
         1.0, 1.0, 1.0, 1.33, 1.33, 1.0, 1.67, 2.67, 2.67, 2.67, 2.7, 1.67,  // analogies
-        1.0, 2.0, 2.67, 2.4, 2.0, 2.33, 2.0, 2.33, 2.67, 2.4, 2.0, 2.0,    // one object
+        1.0, 2.5, 2.67, 2.67, 2.5, 2.33, 2.0, 2.33, 2.33, 2.33, 2.0, 2.0,  // one object
         2.33, 3.33, 3.0, 3.0, 3.33, 2.67, 3.67, 3.0, 3.0, 3.0, 3.0, 4.67,  // several objects
         2.33, 3.0, 3.0, 3.33, 3.33, 3.0, 3.0, 3.0, 3.0, 4.0, 4.0, 4.0,    // line and dot logic
     };

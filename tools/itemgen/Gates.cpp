@@ -25,6 +25,30 @@ bool Inked(const Item& item, std::uint8_t v) {
 
 // Fewest white pixels between the parts of one cell or option, and between each part and the
 // cell's frame.
+// The least white between pixels of two different labels (-1: none) on an s x s grid, looking
+// at most `reach` pixels away; `best` when no two labels come that near.
+double NearestOtherLabel(const std::vector<int>& label, int s, int reach, double best) {
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < s; ++x) {
+            const int l = label[static_cast<std::size_t>(y * s + x)];
+            if (l < 0)
+                continue;
+            for (int dy = -reach; dy <= reach; ++dy) {
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int xx = x + dx;
+                    const int yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= s || yy >= s)
+                        continue;
+                    const int m = label[static_cast<std::size_t>(yy * s + xx)];
+                    if (m >= 0 && m != l)
+                        best = std::min(best, std::sqrt(dx * dx + dy * dy) - 1.0);
+                }
+            }
+        }
+    }
+    return best;
+}
+
 double PartClearance(const Item& item, const Attrs& attrs) {
     const auto parts = CellParts(item, attrs);
     const int s = CellSide(item);
@@ -45,26 +69,7 @@ double PartClearance(const Item& item, const Attrs& attrs) {
             }
         }
     }
-    constexpr int kReach = 5;
-    for (int y = 0; y < s; ++y) {
-        for (int x = 0; x < s; ++x) {
-            const int l = label[static_cast<std::size_t>(y * s + x)];
-            if (l < 0)
-                continue;
-            for (int dy = -kReach; dy <= kReach; ++dy) {
-                for (int dx = -kReach; dx <= kReach; ++dx) {
-                    const int xx = x + dx;
-                    const int yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= s || yy >= s)
-                        continue;
-                    const int m = label[static_cast<std::size_t>(yy * s + xx)];
-                    if (m >= 0 && m != l)
-                        best = std::min(best, std::sqrt(dx * dx + dy * dy) - 1.0);
-                }
-            }
-        }
-    }
-    return best;
+    return NearestOtherLabel(label, s, 5, best);
 }
 
 double CountedGap(const Item& item, const Attrs& attrs) {
@@ -84,27 +89,7 @@ double CountedGap(const Item& item, const Attrs& attrs) {
             }
         }
     }
-    constexpr int kReach = 9;
-    double best = 99;
-    for (int y = 0; y < s; ++y) {
-        for (int x = 0; x < s; ++x) {
-            const int l = label[static_cast<std::size_t>(y * s + x)];
-            if (l < 0)
-                continue;
-            for (int dy = -kReach; dy <= kReach; ++dy) {
-                for (int dx = -kReach; dx <= kReach; ++dx) {
-                    const int xx = x + dx;
-                    const int yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= s || yy >= s)
-                        continue;
-                    const int m = label[static_cast<std::size_t>(yy * s + xx)];
-                    if (m >= 0 && m != l)
-                        best = std::min(best, std::sqrt(dx * dx + dy * dy) - 1.0);
-                }
-            }
-        }
-    }
-    return best;
+    return NearestOtherLabel(label, s, 9, 99);
 }
 
 int SmallestHatchedIn(const Item& item, const Attrs& attrs) {

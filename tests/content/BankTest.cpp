@@ -288,6 +288,30 @@ TEST(ItemBank, TheThirdEditionSixthRoundsEqualCountTotalsNowFailTheirGate) {
     EXPECT_FALSE(About(out, 47).contains(QLatin1String("count totals")));
 }
 
+// The bank its eighth blind round read (data/third-edition-round-8/items.json): in 58 a cell's
+// left side and middle upright were read as a figure's two sides, and a diagonal meeting the
+// bottom side as one bent stroke. Its descriptions now draw the diagonals short of the sides.
+TEST(ItemBank, TheThirdEditionEighthRoundsLoneMiddleLinesNowFailTheirGate) {
+    int code = 0;
+    const QString out = RunItemgen(
+        {QStringLiteral("validate"), QStringLiteral(HOKC_THIRD_EDITION_ROUND_8_DIR)}, &code);
+    EXPECT_EQ(code, 1);
+    const char* const middle = "a middle line beside one parallel line only";
+    // 51 and 58: the left side and the middle upright; 59: the top and the middle bar.
+    for (const int task : {51, 58, 59}) {
+        SCOPED_TRACE(task);
+        EXPECT_TRUE(About(out, task).contains(QLatin1String(middle)))
+            << About(out, task).toStdString();
+    }
+    // Three lines one beside the other (17's top, middle and bottom bars) are told apart.
+    EXPECT_FALSE(About(out, 17).contains(QLatin1String(middle)));
+    for (const int task : {17, 18, 20, 21, 49, 51, 52, 56, 58, 59}) {
+        SCOPED_TRACE(task);
+        EXPECT_FALSE(About(out, task).contains(QLatin1String("a diagonal only")))
+            << About(out, task).toStdString();
+    }
+}
+
 TEST(ItemBank, RegeneratingReproducesTheCommittedFilesByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

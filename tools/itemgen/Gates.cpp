@@ -693,6 +693,63 @@ std::vector<std::string> LineFigureProblems(const Item& item) {
                       mostCentre, kMaxCentreLines);
         problems.push_back(line);
     }
+    for (const Attrs* a : Drawn(item)) {
+        if (a->count("lmask") && MiddleAmongParallels(a->at("lmask"))) {
+            std::snprintf(line, sizeof line,
+                          "a middle line beside one parallel line only (lines %d): it reads as a "
+                          "side",
+                          a->at("lmask"));
+            problems.push_back(line);
+            break;
+        }
+    }
+    return problems;
+}
+
+bool MiddleAmongParallels(int lmask) {
+    constexpr int kHorizontal = 1 | 2 | 16, kVertical = 4 | 8 | 32;
+    if (std::popcount(static_cast<unsigned>(lmask)) != 2)
+        return false;
+    return ((lmask & ~kHorizontal) == 0 && (lmask & 16)) ||
+           ((lmask & ~kVertical) == 0 && (lmask & 32));
+}
+
+std::vector<std::string> JoinedStrokeProblems(const Item& item) {
+    std::vector<std::string> problems;
+    const int s = CellSide(item);
+    double least = 99;
+    for (const Attrs* a : Drawn(item)) {
+        if (!a->count("lmask"))
+            continue;
+        const int m = a->at("lmask");
+        // The diagonals and the sides drawn apart, labelled, and the white between them (the
+        // middle lines cross a diagonal at the centre, as an X, where that is allowed).
+        if ((m & 0xC0) == 0 || (m & 0x0F) == 0)
+            continue;
+        std::vector<int> label(static_cast<std::size_t>(s * s), -1);
+        for (const int part : {m & 0xC0, m & 0x0F}) {
+            Attrs alone = *a;
+            alone["lmask"] = part;
+            for (const Part& p : CellParts(item, alone)) {
+                if (p.kind != "lines")
+                    continue;
+                for (int y = 0; y < s; ++y) {
+                    for (int x = 0; x < s; ++x) {
+                        if (Inked(item, p.pixels.At(x, y)))
+                            label[static_cast<std::size_t>(y * s + x)] = part == (m & 0xC0);
+                    }
+                }
+            }
+        }
+        least = NearestOtherLabel(label, s, static_cast<int>(kStrokeGap) + 2, least);
+    }
+    if (least < kStrokeGap - 1e-9) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "a diagonal only %.1f px from a side of its figure (at least %.0f)", least,
+                      kStrokeGap);
+        problems.push_back(line);
+    }
     return problems;
 }
 
@@ -997,9 +1054,8 @@ bool SameKindAsAnswer(const Item& item, const Attrs& option) {
     if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
         return false;
     for (const auto& [name, value] : variant) {
-        if (name == "swap" || name == "flip" || name == "nov" || name == "one" ||
-            name == "sides" || name == "nomirror" ||
-            (name == "aligned" && item.layout == "bricks"))
+        if (name == "swap" || name == "flip" || name == "nov" || name == "one" || name == "sides" ||
+            name == "nomirror" || (name == "aligned" && item.layout == "bricks"))
             return false;
     }
     return true;

@@ -90,6 +90,12 @@ std::vector<std::string> SizeOnlyProblems(const Item& item);
 inline constexpr int kMaxLines = 4;
 inline constexpr int kMaxCentreLines = 2;
 std::vector<std::string> LineFigureProblems(const Item& item);
+// A middle line with only one line beside it, parallel to it: where it stands cannot be told from
+// a side's (a cell's left side and middle upright were read as the figure's two sides).
+bool MiddleAmongParallels(int lmask);
+// A diagonal keeps kStrokeGap of white from the figure's sides, measured in the pictures:
+// a diagonal meeting a side at 45 degrees was read as one bent stroke.
+std::vector<std::string> JoinedStrokeProblems(const Item& item);
 
 // A shaded picture shows at least kMinShadedColours colours (white, black and two greys).
 inline constexpr int kMinShadedColours = 4;

@@ -73,8 +73,9 @@ std::vector<int> Pick(Rng& rng, std::vector<int> pool, int n) {
 // In a 3 x 3 matrix no two of a figure's lines cross: strokes crossing at the centre were misread.
 bool Legible(const std::string& attr, int m) {
     const int centre = g_design && g_design->grid == 3 ? kMaxCrossingCentreLines : kMaxCentreLines;
-    return attr != "lmask" || (std::popcount(static_cast<unsigned>(m)) <= kMaxLines &&
-                               std::popcount(static_cast<unsigned>(m & 0xF0)) <= centre);
+    return attr != "lmask" ||
+           (std::popcount(static_cast<unsigned>(m)) <= kMaxLines &&
+            std::popcount(static_cast<unsigned>(m & 0xF0)) <= centre && !MiddleAmongParallels(m));
 }
 
 bool Allowed(const std::string& attr, int v) {
@@ -325,7 +326,11 @@ std::vector<int> WrongValues(const std::string& attr, const Rule* rule, const Va
     const bool shownOnly = attr == "size" && rule && rule->kind != "irrelevant";
     // And one at least two steps (1.69 times) away: one step was told apart only by measuring.
     auto usable = [&](int v) {
-        return v != correct && Allowed(attr, v) &&
+        // A diagonal stops short of the corners: one alone is too little to tell options apart.
+        const bool loneDiagonal = attr == "lmask" &&
+                                  std::popcount(static_cast<unsigned>(v ^ correct)) == 1 &&
+                                  ((v ^ correct) & 0xC0) != 0;
+        return v != correct && !loneDiagonal && Allowed(attr, v) &&
                (!shownOnly || (std::find(g.begin(), g.end() - 1, v) != g.end() - 1 &&
                                std::abs(v - correct) >= 2));
     };
@@ -807,11 +812,13 @@ std::vector<Design> BankDesigns() {
         Texture("bricks", {{"period", 14}, {"thick", 3}}, {{"dirs", 2}, {"offsetrows", 1}},
                 {{{"aligned", 1}}, {{"swap", 1}}, hs, ds, dots}, fiveLevelsA, fiveLevelsB),
         // One gradient: the pattern turned a quarter (the gradient running across), or another
-        // family (never stripes that turn into the answer's direction), turned too: places and scales of the gradient were told apart only by
+        // family (never stripes that turn into the answer's direction), turned too: places and
+        // scales of the gradient were told apart only by
         // measuring.
         Texture("vspacing", {{"period", 9}, {"grow", 2}, {"thick", 4}},
-                {{"dirs", 1}, {"gradients", 1}}, {ds, {{"fam", kGrid}, {"period", 16}, {"py", 26}, {"thick", 3}}}, {same, var(1), var(2)},
-                {same, {{"tf", 4}}}),
+                {{"dirs", 1}, {"gradients", 1}},
+                {ds, {{"fam", kGrid}, {"period", 16}, {"py", 26}, {"thick", 3}}},
+                {same, var(1), var(2)}, {same, {{"tf", 4}}}),
         Texture("hthick", {{"period", 28}, {"grow", 1}}, {{"dirs", 1}, {"gradients", 1}},
                 {ds, grid}, {same, var(1), var(2)}, {same, {{"tf", 4}}}),
         Texture("dotsize", {{"period", 22}, {"radius", 2}, {"radius2", 10}},
@@ -832,14 +839,11 @@ std::vector<Design> BankDesigns() {
                  ds,
                  {{"fam", kGrid}, {"period", 30}, {"py", 30}, {"thick", 6}}},
                 fiveLevelsA, fiveLevelsB),
-        Texture("mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
-                {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}},
-                {{{"nomirror", 1}},
-                 {{"fam", kHStripes}, {"period", 18}, {"thick", 5}},
-                 grid,
-                 dots,
-                 vs},
-                fiveLevelsA, fiveLevelsB),
+        Texture(
+            "mirror", {{"period", 18}, {"thick", 3}, {"grow", 45}},
+            {{"dirs", 2}, {"diag", 1}, {"mirror", 1}, {"gradients", 1}},
+            {{{"nomirror", 1}}, {{"fam", kHStripes}, {"period", 18}, {"thick", 5}}, grid, dots, vs},
+            fiveLevelsA, fiveLevelsB),
     };
     // The analogies make two changes at once along the row (one change along the row and one
     // down the column was solved at a glance) and one down the column; their options make both
@@ -1032,10 +1036,10 @@ std::vector<Design> BankDesigns() {
     // is made again in seconds (a design whose gates change simply searches on from there).
     static constexpr std::array<std::uint64_t, 60> kSeeds = {
         7908,  8039,  8170,  8301,  8432,  8563,  8694,  8825,  8956,  9087,  9218,  9349,
-        9488,  10400,  10532,  10683,  10800,  10140,  10276,  10528,  10659,  10807,  10791,  10930,
-        11054,  11186,  11316,  11459,  11592,  13018,  11841,  13935,  12105,  12232,  12375,  12493,
-        12629,  11717,  13167,  13292,  11983,  14227,  14421,  14462,  14650,  14774,  14856,  15755,
-        12757,  12886,  13422,  13541,  13675,  13814,  14071,  14984,  15128,  15259,  15377,  15514,
+        9488,  10400, 10532, 10686, 10800, 10140, 10276, 10528, 10659, 10807, 10791, 10930,
+        11054, 11186, 11316, 11459, 11592, 13018, 11841, 13935, 12105, 12232, 12375, 12493,
+        12629, 11717, 13167, 13292, 11983, 14227, 14421, 14462, 14650, 14774, 14856, 15755,
+        12757, 12886, 13422, 13541, 13675, 13814, 14071, 14984, 15128, 15259, 15377, 15515,
     };
     // The readers' mean felt difficulty of each design's item, in the order of the lists above:
     // for the several-object items the third edition's fifth blind round (three readers: the
@@ -1045,11 +1049,11 @@ std::vector<Design> BankDesigns() {
     // a design was mended after it (every texture's wrong patches, the three-change analogy of a
     // triangle and an arrow) the figure expected of the mend.
     static constexpr std::array<double, 60> kFelt = {
-        1.0, 1.2, 1.0, 1.2, 1.0, 1.3, 1.6, 1.5, 1.5, 1.9, 1.7, 1.8,        // textures
-        1.0, 1.0, 1.0, 1.33, 1.33, 1.0, 1.67, 2.67, 2.67, 2.67, 2.7, 1.67,  // analogies
-        1.0, 2.5, 2.67, 2.67, 2.5, 2.33, 2.0, 2.33, 2.33, 2.33, 2.0, 2.0,  // one object
-        2.33, 3.33, 3.0, 3.0, 3.33, 2.67, 3.67, 3.0, 3.0, 3.0, 3.0, 4.67,  // several objects
-        2.33, 3.0, 3.0, 3.33, 3.33, 3.0, 3.0, 3.0, 3.0, 4.0, 4.0, 4.0,    // line and dot logic
+        1.0,  1.2,  1.0,  1.2,  1.0,  1.3,  1.6,  1.5,  1.5,  1.9,  1.7, 1.8,   // textures
+        1.0,  1.0,  1.0,  1.33, 1.33, 1.0,  1.67, 2.67, 2.67, 2.67, 2.7, 1.67,  // analogies
+        1.0,  2.5,  2.67, 2.67, 2.5,  2.33, 2.0,  2.33, 2.33, 2.33, 2.0, 2.0,   // one object
+        2.33, 3.33, 3.0,  3.0,  3.33, 2.67, 3.67, 3.0,  3.0,  3.0,  3.0, 4.67,  // several objects
+        2.33, 3.0,  3.0,  3.33, 3.33, 3.0,  3.0,  3.0,  3.0,  4.0,  4.0, 4.0,  // line and dot logic
     };
     std::vector<Design> bank;
     for (auto* series : {&textures, &analogies, &matrices1, &matrices2, &matrices3})

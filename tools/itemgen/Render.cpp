@@ -220,6 +220,9 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
             nested ? (innerReach - width / 2.0) / std::sqrt(2.0) : inside - width / 2.0 - 6.0;
         const Point tl{c.x - h, c.y - h}, tr{c.x + h, c.y - h}, bl{c.x - h, c.y + h},
             br{c.x + h, c.y + h};
+        // A diagonal stops short of the corners, clear of the sides by kStrokeGap: one that meets
+        // a side at 45 degrees was read as a single bent stroke.
+        const double e = width + kStrokeGap + 0.5;
         const std::array<std::pair<Point, Point>, 8> segments = {{
             {tl, tr},
             {bl, br},
@@ -227,8 +230,8 @@ void DrawCellContent(const Target& target, const Ink& ink, const Attrs& a, Box b
             {tr, br},
             {{c.x - h, c.y}, {c.x + h, c.y}},
             {{c.x, c.y - h}, {c.x, c.y + h}},
-            {tl, br},
-            {tr, bl},
+            {{tl.x + e, tl.y + e}, {br.x - e, br.y - e}},
+            {{tr.x - e, tr.y + e}, {bl.x + e, bl.y - e}},
         }};
         Raster& r = target("lines", -1);
         for (int i = 0; i < 8; ++i) {

@@ -57,6 +57,8 @@ std::vector<Part> CellParts(const Item& item, const Attrs& attrs);
 // The side of a cell or option box in pixels; its frame is the first kFrame pixels of each side.
 int CellSide(const Item& item);
 inline constexpr int kFrame = 2;
+// The white, in pixels, between a line figure's diagonal and any other of its lines.
+inline constexpr double kStrokeGap = 4.0;
 
 Raster RenderExample();
 // The program icon at size x size: a small matrix with its missing cell marked.

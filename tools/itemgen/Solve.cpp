@@ -482,6 +482,8 @@ Verdict Validate(const Item& item, bool every) {
             v.problems.push_back(p);
         for (const std::string& p : LineFigureProblems(item))
             v.problems.push_back(p);
+        for (const std::string& p : JoinedStrokeProblems(item))
+            v.problems.push_back(p);
         for (const std::string& p : ShadedProblems(item))
             v.problems.push_back(p);
         for (const std::string& p : SmallFillProblems(item))

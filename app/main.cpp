@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QSysInfo>
 #include <QMessageBox>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <cstdio>

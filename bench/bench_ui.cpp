@@ -53,7 +53,8 @@
 // After the program's headers: <windows.h> defines the VK_ names as macros.
 #ifdef _WIN32
 #include <windows.h>
-#include <psapi.h>
+
+#include <psapi.h>  // after <windows.h>, which it needs
 #undef CreateDesktop
 #endif
 
@@ -409,7 +410,8 @@ private:
         // The examinee reads the instruction meanwhile; the pictures are prepared in the
         // background while the loop is idle.
         const TimePoint start = SteadyClock::now();
-        WaitFor([this] { return m_window->Test()->PictureSourceCalls() >= TaskCount; }, 20s * g_slowdown);
+        WaitFor([this] { return m_window->Test()->PictureSourceCalls() >= TaskCount; },
+                20s * g_slowdown);
         std::printf("all %d pictures prepared in the background in %.1f ms\n",
                     m_window->Test()->PictureSourceCalls(), Ms(SteadyClock::now() - start));
         MeasureKey(Qt::Key_F1, QString());

@@ -71,8 +71,9 @@ std::string FormatFixed(double value, int width, int decimals, std::string_view 
     } else if (kept == 0) {
         roundingDigit = significant[0] - '0';
     }
+    // push_back, not = "0": GCC 12 warns wrongly of overlapping copies (-Wrestrict).
     if (digits.empty())
-        digits.push_back('0');  // not = "0": GCC 12 warns wrongly of overlapping copies (-Wrestrict)
+        digits.push_back('0');
     if (roundingDigit >= 5)
         IncrementDigits(digits);
 

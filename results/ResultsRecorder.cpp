@@ -21,8 +21,9 @@ std::string WaitingText(const SavingState& state) {
     std::string text = "Ожидают записи в реестр строк: " + std::to_string(state.WaitingRows);
     if (!state.WaitingReason.empty())
         text += " — " + state.WaitingReason;
-    text += ". Запись повторяется в начале и в конце каждого обследования, при закрытии "
-            "программы и при следующем её запуске.";
+    text +=
+        ". Запись повторяется в начале и в конце каждого обследования, при закрытии "
+        "программы и при следующем её запуске.";
     return text;
 }
 
@@ -115,11 +116,11 @@ void ResultsRecorder::CommandRan(const Examination& examination, const Examinati
             m_examLines = m_pendingLines;
             m_row.Edition = m_bankEdition;
             m_row.Station = m_station.Host;
-            m_writer.Post([this, start = event.Reading.Local, code = event.Code,
-                           lines = TakePendingLines(),
-                           journal = JournalFileStart(m_bankEdition, examination.Key(), m_station) + line] {
-                m_folder.BeginExamination(start, code, lines, journal);
-            });
+            m_writer.Post(
+                [this, start = event.Reading.Local, code = event.Code, lines = TakePendingLines(),
+                 journal = JournalFileStart(m_bankEdition, examination.Key(), m_station) + line] {
+                    m_folder.BeginExamination(start, code, lines, journal);
+                });
             break;
         }
         case CommandKind::Test:
@@ -166,8 +167,7 @@ int ResultsRecorder::RecoverInterrupted(const AnswerKey& key) {
     // One job a sheet, each posting the next: an examination started meanwhile is written between
     // them, not after them all.
     m_writer.Post([this] {
-        DrawMissingSheets(std::make_shared<std::vector<MissingSheet>>(m_folder.MissingSheets()),
-                          0);
+        DrawMissingSheets(std::make_shared<std::vector<MissingSheet>>(m_folder.MissingSheets()), 0);
     });
     return recovered;
 }

@@ -30,9 +30,8 @@ std::string ExaminationDateOf(const std::filesystem::path& reportFile) {
 }
 
 EditionFolderFigures ReadEditionFolderFigures(const std::filesystem::path& folder,
-                                              const RegisterContents& contents,
-                                              bool registerExists, const std::string& edition,
-                                              const AnswerKey& key) {
+                                              const RegisterContents& contents, bool registerExists,
+                                              const std::string& edition, const AnswerKey& key) {
     EditionFolderFigures result;
     std::vector<const RegisterExamination*> rows;
     for (const RegisterExamination& row : contents.Rows) {
@@ -109,7 +108,7 @@ void AddFolderFigures(SheetInfo& info, const ClientCardsFile& cards,
                             " обследований в каждой группе";
         return;
     }
-    info.Norm = SheetNorm{table.File,          table.Date,       NormGroupTitle(found->Group),
+    info.Norm = SheetNorm{table.File,          table.Date,        NormGroupTitle(found->Group),
                           found->Examinations, found->Percentile, found->Low,
                           found->High};
 }
@@ -123,8 +122,8 @@ void AddFolderFigures(SheetInfo& info, const std::filesystem::path& folder,
     const std::filesystem::path registerFile = folder / "results.csv";
     std::error_code ec;
     const EditionFolderFigures folderFigures = ReadEditionFolderFigures(
-        folder, ReadRegisterFile(registerFile, {edition}), std::filesystem::exists(registerFile, ec),
-        edition, AnswerKey(entries));
+        folder, ReadRegisterFile(registerFile, {edition}),
+        std::filesystem::exists(registerFile, ec), edition, AnswerKey(entries));
     AddFolderFigures(info, ReadClientCards(folder / ClientCardsFileName), folderFigures, figures,
                      examinationDate);
 }

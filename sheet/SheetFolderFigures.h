@@ -26,7 +26,7 @@ void AddFolderFigures(SheetInfo& info, const std::filesystem::path& folder,
 // What the folder's register and norm tables give every examination of one edition: the costly
 // part of the above, which a desk reads once per change of the folder, not at every sheet.
 struct EditionFolderFigures {
-    EditionReliability Reliability;  // KR20 empty: Reliability.Why says why
+    EditionReliability Reliability;   // KR20 empty: Reliability.Why says why
     std::optional<RaschModel> Model;  // the register's item difficulties, for the person-fit index
     std::optional<NormTable> Norms;
     std::string NoNormReason;
@@ -35,9 +35,8 @@ struct EditionFolderFigures {
 // From the register's rows of every edition (`contents`, Error set when it is no register;
 // `registerExists` false when the folder has none), each scored against `key`.
 EditionFolderFigures ReadEditionFolderFigures(const std::filesystem::path& folder,
-                                              const RegisterContents& contents,
-                                              bool registerExists, const std::string& edition,
-                                              const AnswerKey& key);
+                                              const RegisterContents& contents, bool registerExists,
+                                              const std::string& edition, const AnswerKey& key);
 
 // The same page figures from what was read before: the client cards and the edition's figures.
 void AddFolderFigures(SheetInfo& info, const ClientCardsFile& cards,

@@ -222,8 +222,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::ShowSavingState() {
-    const QString text =
-        m_recorder ? QString::fromStdString(m_recorder->StateText()) : QString();
+    const QString text = m_recorder ? QString::fromStdString(m_recorder->StateText()) : QString();
     const Phase phase = m_exam.GetPhase();
     const bool operatorScreen = phase != phInstruction && phase != phTesting;
     m_savingState->setText(text);

@@ -27,7 +27,8 @@ std::vector<DeskExamination> ClientHistory(const std::vector<DeskExamination>& e
 ScoreChange CompareExaminations(const DeskExamination& earlier, const DeskExamination& later,
                                 const EditionReliability& reliability);
 
-// The reliability of the examination's edition from the folder's register, as the last scan read it.
+// The reliability of the examination's edition from the folder's register, as the last scan read
+// it.
 EditionReliability ReliabilityFor(const FolderEditions& editions,
                                   const DeskExamination& examination);
 

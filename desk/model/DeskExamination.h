@@ -59,13 +59,13 @@ struct DeskExamination {
     std::optional<LocalDateTime> Start;
     std::string Code;
     std::string Name;
-    std::optional<ListedFigures> Listed;   // when the report or the register row is whole
+    std::optional<ListedFigures> Listed;  // when the report or the register row is whole
     // The report's own figures, once read: the list reads a report only where no register row
     // speaks for it; the window reads it when the examination is opened.
     std::shared_ptr<const ReportFigures> Figures;
     std::optional<PersonCheck> Checks;  // what in the answers is worth a second look
-    int Edition = 0;                       // of the item bank; 0 when not known
-    std::string Station;                   // the workstation's host name, when a journal names it
+    int Edition = 0;                    // of the item bank; 0 when not known
+    std::string Station;                // the workstation's host name, when a journal names it
     std::string ProgramVersion;
     LiveProgress Progress;          // Running and Interrupted
     std::filesystem::path Report;   // the report file, when there is one

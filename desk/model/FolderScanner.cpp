@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
-#include <unordered_set>
 #include <tuple>
+#include <unordered_set>
 
 #include "core/NumberFormat.h"
 #include "results/Journal.h"
@@ -362,9 +362,9 @@ FolderSnapshot FolderScanner::Scan() {
         } else if (name.ends_with(".pdf")) {
             sheets.insert(WithoutSuffix(name, ".pdf"));
         } else if (name.starts_with(kNormTablePrefix) && name.ends_with(".csv")) {
-            normTables += name + '|' + std::to_string(it->file_size(entryError)) + '|' +
-                          std::to_string(it->last_write_time(entryError).time_since_epoch().count()) +
-                          '\n';
+            normTables +=
+                name + '|' + std::to_string(it->file_size(entryError)) + '|' +
+                std::to_string(it->last_write_time(entryError).time_since_epoch().count()) + '\n';
         } else if (name.ends_with(".csv") && name != RegisterFileName &&
                    name != ClientCardsFileName) {
             foreignCsv.push_back(it->path());
@@ -386,7 +386,7 @@ FolderSnapshot FolderScanner::Scan() {
     auto modelOf = [&](int edition) -> const RaschModel* {
         const auto figures = m_editions.find(edition);
         return figures != m_editions.end() && figures->second->Model ? &*figures->second->Model
-                                                                      : nullptr;
+                                                                     : nullptr;
     };
     std::vector<DeskExamination> damaged = m_register.Damaged;
 
@@ -458,8 +458,7 @@ FolderSnapshot FolderScanner::Scan() {
         } else if (listed) {
             // The status came with the register row.
         } else if (row.Figures) {
-            const bool recovered =
-                registered && m_register.Contents.Rows[reg->second].Recovered;
+            const bool recovered = registered && m_register.Contents.Rows[reg->second].Recovered;
             row.Status = row.Figures->Interrupted || recovered ? ExaminationStatus::Recovered
                                                                : ExaminationStatus::Finished;
             row.Checks = CheckReportedPerson(*row.Figures, modelOf(row.Edition));
@@ -507,7 +506,9 @@ FolderSnapshot FolderScanner::Scan() {
         const LocalDateTime t = row.Start.value_or(LocalDateTime{0, 0, 0});
         return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
     };
-    auto newer = [&](const DeskExamination& a, const DeskExamination& b) { return key(a) > key(b); };
+    auto newer = [&](const DeskExamination& a, const DeskExamination& b) {
+        return key(a) > key(b);
+    };
     if (!std::is_sorted(rows.begin(), rows.end(), newer))  // only names not the program's own
         std::stable_sort(rows.begin(), rows.end(), newer);
     for (DeskExamination& row : damaged)

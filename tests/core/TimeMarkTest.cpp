@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <ios>
-#include <utility>
 #include <limits>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/TimeMark.h"

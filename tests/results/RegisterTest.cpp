@@ -114,7 +114,10 @@ TEST_F(Register, RowsReadBackThroughAnRfc4180ReaderWithEveryColumnInPlace) {
 TEST(RegisterRow, CodeAndNameAreWrittenAsTheReportWritesThem) {
     const PatternRegionalSettings russian = PatternRegionalSettings::Russian();
     const std::pair<std::string, std::string> cases[] = {
-        {"A\x01" "B\x1b[31mC\x7f" "D", "A B [31mC D"},
+        {"A\x01"
+         "B\x1b[31mC\x7f"
+         "D",
+         "A B [31mC D"},
         {"N\xc2\x85N\xe2\x80\xa8N\xe2\x80\xa9N", "N N N N"},
         {"\t=1+1", "' =1+1"},
         {"\xc2\x85@SUM", "' @SUM"},

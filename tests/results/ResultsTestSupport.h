@@ -137,8 +137,9 @@ public:
         {
             std::lock_guard lock(m_mutex);
             if (m_held && m_held(file)) {
-                error = "The process cannot access the file because it is being used by another "
-                        "process";
+                error =
+                    "The process cannot access the file because it is being used by another "
+                    "process";
                 return Status::Busy;
             }
         }

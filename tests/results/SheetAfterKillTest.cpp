@@ -80,7 +80,7 @@ private:
 // in one step, so a kill leaves the sheet whole or not there. Its content names the report's last
 // line, so that a test sees which report it was drawn from.
 std::function<std::string(const CompletedExamination&)> SheetWriter(DurableFiles& files,
-                                                                   int* calls = nullptr) {
+                                                                    int* calls = nullptr) {
     return [&files, calls](const CompletedExamination& done) {
         if (calls)
             ++*calls;
@@ -157,7 +157,8 @@ protected:
 TEST_F(SheetAfterKill, AKillAtAnyStepOfTheFinishLeavesTheSheetAfterTheNextStart) {
     KillAtEveryStep([] {},
                     [&](KillingFiles& files) {
-                        LiveExamination live(folder, russian, std::unique_ptr<DurableFiles>(&files));
+                        LiveExamination live(folder, russian,
+                                             std::unique_ptr<DurableFiles>(&files));
                         live.recorder->SetSheetWriter(SheetWriter(files));
                         live.Start();
                         live.RunTest(40, false);

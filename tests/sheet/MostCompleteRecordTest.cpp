@@ -1,9 +1,9 @@
-#include "sheet/ReportFigures.h"
-#include "sheet/ReportRow.h"
-#include "sheet/ExaminationSheet.h"
-#include "tests/results/ResultsTestSupport.h"
 #include "results/Csv.h"
 #include "results/ResultsFolder.h"
+#include "sheet/ExaminationSheet.h"
+#include "sheet/ReportFigures.h"
+#include "sheet/ReportRow.h"
+#include "tests/results/ResultsTestSupport.h"
 
 namespace hokc {
 namespace {
@@ -77,7 +77,8 @@ TEST(MostCompleteRecord, AWholeReportBesideACutJournalGivesTheRowAndNoInterrupti
     EXPECT_EQ(row.at(6), figures.CorrectCount);
     EXPECT_EQ(row.at(7), std::to_string(answered));
     for (int task = 1; task <= TaskCount; ++task)
-        EXPECT_EQ(row.at(std::size_t(10 + task)), std::to_string(tasks[std::size_t(task - 1)].Answer));
+        EXPECT_EQ(row.at(std::size_t(10 + task)),
+                  std::to_string(tasks[std::size_t(task - 1)].Answer));
     EXPECT_EQ(row.at(131), report.filename().string());
     EXPECT_EQ(row.at(133), "finished-from-report");
 

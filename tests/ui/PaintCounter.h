@@ -2,8 +2,8 @@
 
 #include <QEvent>
 #include <QObject>
-#include <QTest>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <map>
 

@@ -148,10 +148,10 @@ int main(int argc, char** argv) {
     // The same page as the program draws: what the input's results folder knows (register,
     // client card, norm table) beside the report's own figures.
     const std::filesystem::path inputPath(std::u8string(input.begin(), input.end()));
-    hokc::AddFolderFigures(info,
-                           inputPath.parent_path().empty() ? std::filesystem::path(".")
-                                                           : inputPath.parent_path(),
-                           *parse.Figures, edition, hokc::ExaminationDateOf(inputPath));
+    hokc::AddFolderFigures(
+        info,
+        inputPath.parent_path().empty() ? std::filesystem::path(".") : inputPath.parent_path(),
+        *parse.Figures, edition, hokc::ExaminationDateOf(inputPath));
     // A card file named on the command line stands before the folder's own.
     if (!clientsFile.empty()) {
         const hokc::ClientCardsFile cards = hokc::ReadClientCards(

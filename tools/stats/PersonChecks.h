@@ -16,7 +16,7 @@ inline constexpr double FastAnswerSeconds = 2.0;
 inline constexpr int ManyFastAnswers = 10;
 inline constexpr int LongRun = 8;              // one option on this many tasks in a row ...
 inline constexpr int LongRunWrongAtLeast = 4;  // ... of which this many wrong
-inline constexpr double MisfitBelow = -2.33;  // lz, one-sided 1 %: few false alarms in a clinic
+inline constexpr double MisfitBelow = -2.33;   // lz, one-sided 1 %: few false alarms in a clinic
 
 // What in one examination is worth a second look: never a verdict.
 struct PersonCheck {

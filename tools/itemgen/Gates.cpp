@@ -23,8 +23,6 @@ bool Inked(const Item& item, std::uint8_t v) {
     return item.grey ? v < kGreyWhite : v == kBlack;
 }
 
-// Fewest white pixels between the parts of one cell or option, and between each part and the
-// cell's frame.
 // The least white between pixels of two different labels (-1: none) on an s x s grid, looking
 // at most `reach` pixels away; `best` when no two labels come that near.
 double NearestOtherLabel(const std::vector<int>& label, int s, int reach, double best) {
@@ -49,6 +47,8 @@ double NearestOtherLabel(const std::vector<int>& label, int s, int reach, double
     return best;
 }
 
+// Fewest white pixels between the parts of one cell or option, and between each part and the
+// cell's frame.
 double PartClearance(const Item& item, const Attrs& attrs) {
     const auto parts = CellParts(item, attrs);
     const int s = CellSide(item);
@@ -1008,6 +1008,23 @@ double Change(double a, double b) {
     return std::abs(a - b) / std::min(a, b);
 }
 
+// The patch's pattern variant is another kind, named at a glance: another family, turned,
+// mirrored, swapped, a direction left out.
+bool VariantOfAnotherKind(const Item& item, const Attrs& option) {
+    const int v = option.count("var") ? option.at("var") : 0;
+    if (v <= 0 || static_cast<std::size_t>(v) >= item.cells.size())
+        return false;
+    const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
+    if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
+        return true;
+    for (const auto& [name, value] : variant) {
+        if (name == "swap" || name == "flip" || name == "nov" || name == "one" || name == "sides" ||
+            name == "nomirror" || (name == "aligned" && item.layout == "bricks"))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 double AmountStep(const Item& item, const Attrs& option) {
@@ -1017,20 +1034,8 @@ double AmountStep(const Item& item, const Attrs& option) {
     if (item.series != Series::Texture || get(option, "tf", 0) != 0 ||
         get(option, "sc", 100) != 100)
         return -1;
-    const int v = get(option, "var", 0);
-    if (v > 0 && static_cast<std::size_t>(v) < item.cells.size()) {
-        // Turned, mirrored, swapped, a direction left out, another family: another kind, named
-        // at a glance.
-        const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
-        if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
-            return -1;
-        for (const auto& [name, value] : item.cells[static_cast<std::size_t>(v)]) {
-            if (name == "swap" || name == "flip" || name == "nov" || name == "one" ||
-                name == "sides" || name == "nomirror" ||
-                (name == "aligned" && item.layout == "bricks"))
-                return -1;
-        }
-    }
+    if (VariantOfAnotherKind(item, option))
+        return -1;
     const Runs a = PatchRuns(item, item.options.at(static_cast<std::size_t>(item.answer - 1)));
     const Runs o = PatchRuns(item, option);
     double most = 0;
@@ -1047,18 +1052,7 @@ bool SameKindAsAnswer(const Item& item, const Attrs& option) {
     };
     if (get(option, "tf", 0) != 0)
         return false;  // turned or mirrored: the gradient runs the other way
-    const int v = get(option, "var", 0);
-    if (v <= 0 || static_cast<std::size_t>(v) >= item.cells.size())
-        return true;
-    const Attrs& variant = item.cells[static_cast<std::size_t>(v)];
-    if (variant.count("fam") && FamilyName(variant.at("fam")) != item.layout)
-        return false;
-    for (const auto& [name, value] : variant) {
-        if (name == "swap" || name == "flip" || name == "nov" || name == "one" || name == "sides" ||
-            name == "nomirror" || (name == "aligned" && item.layout == "bricks"))
-            return false;
-    }
-    return true;
+    return !VariantOfAnotherKind(item, option);
 }
 
 std::vector<std::string> AmountProblems(const Item& item) {
